@@ -1,0 +1,17 @@
+// The interactive phases of a turn: camera flight, aiming, the shot and its explosion.
+// Each runs its own frame loop and returns 0 (or a positive result) when it completes,
+// -1 when ESC was pressed.
+#pragma once
+
+#include "globals.h"
+#include "camera.h"
+#include "cannon.h"
+#include "ground.h"
+
+int move_camera(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,
+                float destx, float desty, float destz);
+int set_player1(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam);
+int set_player2(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam);
+int fire(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player);
+int explosion(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,
+              float x, float y, float z, explosion_type type);

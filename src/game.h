@@ -1,0 +1,4 @@
+// The whole life of the program: start-up, the main loop and shutdown.
+#pragma once
+
+int run_game();

@@ -1,0 +1,11 @@
+// The screens between games and the set-up of each game.
+#pragma once
+
+#include "globals.h"
+#include "camera.h"
+#include "cannon.h"
+#include "ground.h"
+
+menu_choice menu();
+void write_result(int player1_score, int player2_score, int winner);
+void new_round(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam);

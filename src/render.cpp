@@ -1,0 +1,101 @@
+// The fixed OpenGL state of the whole run, the projection, and the frame pieces all phases share.
+#include "render.h"
+
+#include "camera.h"
+#include "cannon.h"
+#include "ground.h"
+
+long frames_shown = 0;
+
+void setup()
+{
+    glClearColor(0.8f, 0.2f, 0.2f, 1.0f);
+
+    const GLfloat fog_colour[] = {0.8f, 0.2f, 0.2f, 1.0f};
+    glFogfv(GL_FOG_COLOR, fog_colour);
+    glFogf(GL_FOG_DENSITY, 0.02f);
+    glFogi(GL_FOG_MODE, GL_EXP);
+
+    const GLfloat ambient[] = {0.7f, 0.7f, 0.7f, 1.0f};
+    const GLfloat diffuse[] = {0.7f, 0.7f, 0.7f, 1.0f};
+    const GLfloat specular[] = {1.0f, 1.0f, 1.0f, 1.0f};
+    // w = 0: a directional light shining from up and to the left of the eye. The field
+    // is 450 units across; a point light 50 units above the eye would light the near
+    // squares brightly and the far ones at a grazing angle, while a directional light
+    // gives the whole flat field one even shade wherever the camera flies.
+    const GLfloat position[] = {-10.0f, 50.0f, 0.0f, 0.0f};
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+
+    glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
+    glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT, GL_SHININESS, 128.0f);
+
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    glEnable(GL_DEPTH_TEST);
+    if (use_texturing)
+        glEnable(GL_TEXTURE_2D);
+    glEnable(GL_FOG);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+}
+
+void prepare_rendering()
+{
+    glViewport(0, 0, SCREEN_W, SCREEN_H);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const float aspect = static_cast<float>(SCREEN_W) / static_cast<float>(SCREEN_H);
+    gluPerspective(45.0, aspect, 1.0, 500.0);
+}
+
+void show_frame()
+{
+    allegro_gl_flip();
+    ++frames_shown;
+}
+
+void draw_scene(const Cannon &player1, const Cannon &player2, const Ground &terrain,
+                const Camera &cam, bool show_player1, bool show_player2)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    cam.goto_position();
+    terrain.draw();
+    if (show_player1)
+        player1.draw();
+    if (show_player2)
+        player2.draw();
+}
+
+void begin_2d()
+{
+    allegro_gl_set_allegro_mode();
+    glBlendFunc(GL_ONE, GL_ZERO);
+    // Allegro's primitives become OpenGL calls here; with texturing, lighting or fog
+    // still on they would come out tinted or black.
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+}
+
+void end_2d()
+{
+    glPopAttrib();
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    allegro_gl_unset_allegro_mode();
+}
+
+void draw_pointer(int x, int y)
+{
+    circle(screen, x, y, 3, makecol(0, 0, 0));
+    circlefill(screen, x, y, 2, makecol(255, 255, 255));
+}

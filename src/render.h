@@ -1,0 +1,28 @@
+// The fixed OpenGL state, the projection, and the pieces every frame shares.
+#pragma once
+
+#include "globals.h"
+
+class Camera;
+class Cannon;
+class Ground;
+
+void setup();
+void prepare_rendering();
+
+// Shows the finished frame (allegro_gl_flip) and counts it.
+void show_frame();
+extern long frames_shown;   // frames shown since start-up
+
+// The 3D part of every phase's frame: model-view identity, clear, camera, ground,
+// and each cannon that is not hidden.
+void draw_scene(const Cannon &player1, const Cannon &player2, const Ground &terrain,
+                const Camera &cam, bool show_player1 = true, bool show_player2 = true);
+
+// 2D drawing on screen over the 3D frame: Allegro mode with blending that replaces
+// what lies beneath, and the 3D state switched off so it cannot tint the 2D colours.
+void begin_2d();
+void end_2d();
+
+// The game's own mouse pointer: a white dot of radius 2 in a black ring of radius 3.
+void draw_pointer(int x, int y);

@@ -1,0 +1,22 @@
+// The six settings of config.txt, read by position and written back in canonical form.
+#pragma once
+
+#include <iosfwd>
+
+struct Settings {
+    int fullscreen = 1;       // non-zero: full-screen OpenGL driver, 0: a window
+    int screen_width = 800;   // pixels
+    int screen_height = 600;  // pixels
+    int sound = 1;            // non-zero: the sound system is installed
+    int use_texturing = 1;    // non-zero: field and wall textured
+    int use_mipmapping = 0;   // non-zero: textures with mipmaps
+};
+
+// Reads the settings by position from a stream; stops at the first value that cannot
+// be read, leaving it and every later setting as they were.
+void read_settings(std::istream &in, Settings &settings);
+// The same from a file; a file that cannot be opened leaves every setting as it was.
+void read_settings_file(const char *path, Settings &settings);
+// Writes the six canonical lines through a temporary file renamed over the old one, so
+// a failed write leaves the old file whole. Returns false when the file was not replaced.
+bool write_settings_file(const char *path, const Settings &settings);

@@ -1,0 +1,22 @@
+// A real AllegroGL window for tests, opened once per test program.
+#pragma once
+
+#include "globals.h"
+
+#include <string>
+
+// Brings up Allegro, AllegroGL, keyboard, timer and mouse, opens a window of the given
+// size with the game's pixel format, and sets the game's fixed OpenGL state. Once per process.
+void open_test_window(int width = 800, int height = 600);
+
+// Loads the game's four datafiles from the build's data folder into the globals.
+void load_test_datafiles();
+
+// The colour at window pixel (x, y), y counted from the top as Allegro does, read from
+// the front buffer (what the last flip showed) or the back buffer.
+struct Rgb { int r, g, b; };
+Rgb read_pixel(int x, int y, GLenum buffer = GL_FRONT);
+
+// Saves the shown frame (front buffer) as a PNG in the build's artifacts folder and
+// returns its path.
+std::string save_screenshot(const std::string &name, GLenum buffer = GL_FRONT);

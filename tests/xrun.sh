@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs a test on an X server of its own (Xvfb picks a free display number itself),
+# so tests running side by side never see each other's windows, pointer or keys.
+set -u
+dir=$(mktemp -d)
+Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$dir/display" 2>"$dir/xvfb.log" &
+xvfb=$!
+for _ in $(seq 1 200); do
+    [ -s "$dir/display" ] && break
+    sleep 0.05
+done
+if [ ! -s "$dir/display" ]; then
+    echo "xrun: Xvfb did not start" >&2
+    cat "$dir/xvfb.log" >&2
+    kill "$xvfb" 2>/dev/null
+    exit 1
+fi
+export DISPLAY=":$(head -n1 "$dir/display")"
+"$@"
+rc=$?
+kill "$xvfb" 2>/dev/null
+wait "$xvfb" 2>/dev/null
+rm -rf "$dir"
+exit $rc
