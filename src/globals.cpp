@@ -30,3 +30,8 @@ bool esc_down()
 {
     return key[KEY_ESC] != 0;
 }
+
+void play_effect(int index)
+{
+    play_sample(static_cast<SAMPLE *>(sounddat[index].dat), 255, 128, 1000, 0);
+}

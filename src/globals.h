@@ -75,6 +75,9 @@ void increment_speed_counter();
 
 float deg_to_rad(float deg);
 
+// Plays one of sounds.dat's effects at full volume, centred, at its own rate, once.
+void play_effect(int index);
+
 // True while ESC is held.
 bool esc_down();
 
