@@ -1,0 +1,33 @@
+# Makes every asset a second time in a scratch folder and compares the results byte
+# for byte with the build's: the generator and the packing must not depend on the
+# time, the folder or anything else that changes from build to build.
+#
+#   cmake -DGENERATOR=... -DHEADER_DIR=... -DDAT=... -DBUILT_DIR=build/data
+#         -DBUILT_ICON=build/rovodoruvo.png -DSCRATCH=dir -P check_reproducible.cmake
+
+file(REMOVE_RECURSE ${SCRATCH})
+set(STAGING ${SCRATCH}/staging)
+set(OUTPUT_DIR ${SCRATCH}/data)
+set(ICON ${SCRATCH}/rovodoruvo.png)
+include(${CMAKE_CURRENT_LIST_DIR}/pack_assets.cmake)
+
+set(pairs "")
+foreach(name texture images fonts sounds)
+  list(APPEND pairs "${OUTPUT_DIR}/${name}.dat|${BUILT_DIR}/${name}.dat")
+endforeach()
+list(APPEND pairs "${ICON}|${BUILT_ICON}")
+
+set(differing "")
+foreach(pair ${pairs})
+  string(REPLACE "|" ";" files ${pair})
+  list(GET files 0 again)
+  list(GET files 1 built)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${again} ${built} RESULT_VARIABLE same)
+  if(NOT same EQUAL 0)
+    list(APPEND differing ${built})
+  endif()
+endforeach()
+if(differing)
+  message(FATAL_ERROR "made again, these differ: ${differing}")
+endif()
+message(STATUS "all four datafiles and the icon came out byte for byte the same")
