@@ -94,8 +94,16 @@ void end_2d()
     allegro_gl_unset_allegro_mode();
 }
 
+void draw_sprite_2d(BITMAP *sprite, int x, int y)
+{
+    draw_sprite(screen, sprite, x, y);
+    glDisable(GL_TEXTURE_2D);
+}
+
 void draw_pointer(int x, int y)
 {
+    // The pointer goes over whatever was drawn last, a sprite's texture included.
+    glDisable(GL_TEXTURE_2D);
     circle(screen, x, y, 3, makecol(0, 0, 0));
     circlefill(screen, x, y, 2, makecol(255, 255, 255));
 }

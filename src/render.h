@@ -24,5 +24,10 @@ void draw_scene(const Cannon &player1, const Cannon &player2, const Ground &terr
 void begin_2d();
 void end_2d();
 
+// Draws a picture on screen between begin_2d and end_2d, its mask colour left out.
+// Use it instead of draw_sprite: AllegroGL draws a sprite as a texture and leaves
+// texturing on, which would paint that texture into every primitive and text after it.
+void draw_sprite_2d(BITMAP *sprite, int x, int y);
+
 // The game's own mouse pointer: a white dot of radius 2 in a black ring of radius 3.
 void draw_pointer(int x, int y);

@@ -12,8 +12,9 @@ struct Settings {
     int use_mipmapping = 0;   // non-zero: textures with mipmaps
 };
 
-// Reads the settings by position from a stream; stops at the first value that cannot
-// be read, leaving it and every later setting as they were.
+// Reads the settings by position from a stream: six pairs of a word, whatever it says,
+// and a decimal number. Stops at the first number that cannot be read (no digit, or too
+// large for an int), leaving it and every later setting as they were.
 void read_settings(std::istream &in, Settings &settings);
 // The same from a file; a file that cannot be opened leaves every setting as it was.
 void read_settings_file(const char *path, Settings &settings);

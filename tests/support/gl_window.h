@@ -13,10 +13,10 @@ void open_test_window(int width = 800, int height = 600);
 void load_test_datafiles();
 
 // The colour at window pixel (x, y), y counted from the top as Allegro does, read from
-// the front buffer (what the last flip showed) or the back buffer.
+// the front buffer or the back buffer, which on Mesa still holds the frame the last flip showed.
 struct Rgb { int r, g, b; };
-Rgb read_pixel(int x, int y, GLenum buffer = GL_FRONT);
+Rgb read_pixel(int x, int y, GLenum buffer = GL_BACK);
 
-// Saves the shown frame (front buffer) as a PNG in the build's artifacts folder and
+// Saves the shown frame (by default read from the back buffer, as above) as a PNG in the build's artifacts folder and
 // returns its path.
-std::string save_screenshot(const std::string &name, GLenum buffer = GL_FRONT);
+std::string save_screenshot(const std::string &name, GLenum buffer = GL_BACK);

@@ -1,0 +1,168 @@
+// The whole life of the program: settings, libraries, window, datafiles, scene objects,
+// the main menu loop, and the orderly way out.
+#include "game.h"
+
+#include "assets.h"
+#include "camera.h"
+#include "cannon.h"
+#include "ground.h"
+#include "match.h"
+#include "misc.h"
+#include "render.h"
+#include "settings.h"
+
+#include <GL/glut.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+const char *const CONFIG_FILE = "config.txt";
+
+const char *const GOODBYE =
+    "Thank you for playing %s.\n"
+    "Please note that the C# programming language \n"
+    "does not belong in a civilized world.\n\n";
+
+void suggest_pixel_format(int window_mode)
+{
+    allegro_gl_clear_settings();
+    allegro_gl_set(AGL_COLOR_DEPTH, 32);
+    allegro_gl_set(AGL_Z_DEPTH, 16);
+    allegro_gl_set(AGL_DOUBLEBUFFER, 1);
+    allegro_gl_set(AGL_SUGGEST, AGL_COLOR_DEPTH | AGL_Z_DEPTH | AGL_DOUBLEBUFFER | window_mode);
+}
+
+void open_graphics_mode(const Settings &settings)
+{
+    const int width = settings.screen_width, height = settings.screen_height;
+    // X cannot make a window without area, and AllegroGL would wait for it for ever.
+    if (width < 1 || height < 1)
+        throw init_error("Error setting graphics mode.\n\n", "Resolution not supported");
+    suggest_pixel_format(settings.fullscreen ? AGL_FULLSCREEN : AGL_WINDOWED);
+    set_color_depth(32);
+    set_window_title(GAME_NAME);
+    const int driver = settings.fullscreen ? GFX_OPENGL_FULLSCREEN : GFX_OPENGL_WINDOWED;
+    if (set_gfx_mode(driver, width, height, 0, 0) == 0)
+        return;
+    // Many desktops, and every virtual X server, cannot switch the display's mode; a
+    // window of the same size still plays. config.txt keeps the player's choice.
+    if (settings.fullscreen) {
+        suggest_pixel_format(AGL_WINDOWED);
+        if (set_gfx_mode(GFX_OPENGL_WINDOWED, width, height, 0, 0) == 0)
+            return;
+    }
+    throw init_error("Error setting graphics mode.\n\n", allegro_error);
+}
+
+void start_libraries(const Settings &settings)
+{
+    // Without an X display Allegro cannot start, and any further call of it would crash.
+    if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0)
+        throw init_error("Error initialising Allegro.\n\n", allegro_error);
+    install_allegro_gl();
+    if (install_keyboard() != 0)
+        throw init_error("Error installing keyboard.\n\n", allegro_error);
+    install_timer();
+    if (install_mouse() < 0)
+        throw init_error("Error installing mouse.\n\n", allegro_error);
+    if (settings.sound)
+        install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, "");
+    open_graphics_mode(settings);
+}
+
+// A start-up failure: the game's screen goes (when Allegro is up to close it), the
+// message is shown as it stands, and config.txt is left as the player wrote it.
+int start_up_failed(const init_error &error)
+{
+    if (system_driver)
+        set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+    allegro_message("%s%s", error.first.c_str(), error.second.c_str());
+    return 1;
+}
+
+// The cannons' domes are GLUT spheres, and freeglut stops the process when one is drawn
+// before glutInit.
+void init_glut()
+{
+    int argc = 1;
+    char name[] = "rovodoruvo";
+    char *argv[] = {name, nullptr};
+    glutInit(&argc, argv);
+}
+
+void allocate_adjust_voice()
+{
+    changing_sample_voice = allocate_voice(static_cast<SAMPLE *>(sounddat[SND_GEARS].dat));
+    // Looped: voice_stop only pauses, so a one-shot voice would go silent for good after its length of adjusting.
+    voice_set_playmode(changing_sample_voice, PLAYMODE_LOOP);
+}
+
+// The scene objects live in this scope only, so that their display lists are deleted
+// while the OpenGL context still exists.
+void play()
+{
+    init_glut();
+    Ground terrain;
+    Camera cam;
+    Cannon player1(-15, 10, P1R, P1G, P1B);
+    Cannon player2(15, 10, P2R, P2G, P2B);
+    allocate_adjust_voice();
+    start_game_clock();
+
+    menu_choice choice = CHOICE_SINGLE;
+    bool quit = false;
+    while (choice != CHOICE_EXIT) {
+        choice = menu();
+        quit = false;
+        if (choice != CHOICE_EXIT)
+            run_match(choice, player1, player2, terrain, cam, quit);
+    }
+}
+
+void shut_down(Settings settings)
+{
+    set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+    allegro_message(GOODBYE, GAME_NAME);
+    unload_game_datafiles();
+    release_voice(changing_sample_voice);
+    allegro_exit();
+    settings.use_texturing = use_texturing;
+    settings.use_mipmapping = use_mipmapping;
+    write_settings_file(CONFIG_FILE, settings);
+}
+
+} // namespace
+
+void start_game_clock()
+{
+    install_int_ex(increment_speed_counter, BPS_TO_TIMER(GAME_SPEED));
+}
+
+int run_game()
+{
+    Settings settings;
+    read_settings_file(CONFIG_FILE, settings);
+    use_texturing = settings.use_texturing;
+    use_mipmapping = settings.use_mipmapping;
+
+    try {
+        start_libraries(settings);
+    } catch (const init_error &error) {
+        return start_up_failed(error);
+    }
+    srand(time(nullptr));
+    setup();
+    prepare_rendering();
+    try {
+        load_game_datafiles();
+    } catch (const init_error &error) {
+        return start_up_failed(error);
+    }
+
+    play();
+    shut_down(settings);
+    return 0;
+}

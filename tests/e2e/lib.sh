@@ -1,0 +1,277 @@
+# Shared helpers for the end-to-end tests: the real game in a scratch folder of its own,
+# its window, real X input through xdotool, screenshots, the sound it played, its messages,
+# its exit code and its config.txt. Source it from a test script run by tests/xrun.sh with
+# GAME_BINARY, GAME_DATA_DIR, ARTIFACT_DIR, SOURCE_DIR and BUILD_DIR set.
+set -u
+
+E2E_TIMEOUT=${E2E_TIMEOUT:-30}   # seconds any one wait may take before the test fails
+WHITE="255 255 255"
+
+GAME_PID=
+GAME_WINDOW=
+GAME_RC=
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -n "${SCRATCH:-}" ]; then
+        for f in stdout stderr; do
+            [ -s "$SCRATCH/$f" ] && { echo "--- game $f:" >&2; tail -n 20 "$SCRATCH/$f" >&2; }
+        done
+    fi
+    exit 1
+}
+
+note() { echo "ok: $*"; }
+
+# Repeats a command until it succeeds; fails the test after E2E_TIMEOUT seconds.
+wait_until() {
+    local what=$1
+    shift
+    local end=$((SECONDS + E2E_TIMEOUT))
+    until "$@"; do
+        [ "$SECONDS" -lt "$end" ] || fail "timed out waiting for $what"
+        sleep 0.05
+    done
+}
+
+# A scratch folder to run the game in: a link to the build's data folder, and a HOME whose
+# .asoundrc sends everything the game plays into $SOUND_FILE (unsigned 16-bit samples).
+e2e_scratch() {
+    SCRATCH=$(mktemp -d)
+    ln -s "$GAME_DATA_DIR" "$SCRATCH/data"
+    mkdir "$SCRATCH/home"
+    SOUND_FILE=$SCRATCH/sound.raw
+    cat >"$SCRATCH/home/.asoundrc" <<EOF
+pcm.!default { type file; slave.pcm "null"; file "$SOUND_FILE"; format "raw" }
+EOF
+    mkdir -p "$ARTIFACT_DIR"
+    trap e2e_cleanup EXIT
+}
+
+e2e_cleanup() {
+    # KILL: Allegro's own handler for TERM can hang while it shuts the display down.
+    if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then
+        kill -KILL "$GAME_PID" 2>/dev/null
+        wait "$GAME_PID" 2>/dev/null
+    fi
+    rm -rf "$SCRATCH"
+}
+
+# write_config LINE... : config.txt with these lines.
+write_config() {
+    printf '%s\n' "$@" >"$SCRATCH/config.txt"
+}
+
+# The game's messages go to xmessage boxes; with NO_XMESSAGE the game runs with a PATH
+# where xmessage cannot be found, so Allegro writes them to standard output instead.
+NO_XMESSAGE=/nonexistent
+
+# start_game [env option...] [VAR=value...] : starts the game in the scratch folder in the
+# background (options such as -u DISPLAY first, as env wants them).
+start_game() {
+    GAME_STARTED=$(date +%s.%N)
+    (cd "$SCRATCH" && exec env "$@" HOME="$SCRATCH/home" "$GAME_BINARY" \
+        >"$SCRATCH/stdout" 2>"$SCRATCH/stderr") &
+    GAME_PID=$!
+}
+
+# Seconds since start_game, to a hundredth.
+seconds_since_start() { awk -v now="$(date +%s.%N)" -v then="$GAME_STARTED" 'BEGIN { printf "%.2f", now - then }'; }
+
+game_running() { kill -0 "$GAME_PID" 2>/dev/null; }
+
+# Waits for the game to end; its exit code lands in GAME_RC.
+wait_for_exit() {
+    wait_until "the game to exit" eval '! game_running'
+    wait "$GAME_PID"
+    GAME_RC=$?
+    GAME_PID=
+}
+
+# The id of the first visible window whose name is exactly $1, or nothing.
+visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+
+# Waits for the game's window; sets GAME_WINDOW, GAME_X, GAME_Y, GAME_W, GAME_H.
+wait_for_game_window() {
+    wait_until "the window 'Rovodoruvo'" eval '[ -n "$(visible_window Rovodoruvo)" ]'
+    GAME_WINDOW=$(visible_window Rovodoruvo)
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$GAME_WINDOW")"
+    GAME_X=$X GAME_Y=$Y GAME_W=$WIDTH GAME_H=$HEIGHT
+}
+
+window_gone() { [ -z "$(visible_window Rovodoruvo)" ]; }
+
+# pixel X Y : "r g b" of the screen's pixel at window position (X, Y).
+pixel() {
+    import -window root -crop "1x1+$((GAME_X + $1))+$((GAME_Y + $2))" -depth 8 txt:- |
+        sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
+}
+
+pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
+
+# screenshot NAME [WINDOW] : the whole screen, or one window, into the artifacts folder.
+screenshot() {
+    import -window "${2:-root}" "$ARTIFACT_DIR/$1.png"
+    note "screenshot $ARTIFACT_DIR/$1.png"
+}
+
+# point_at X Y : moves the real pointer to window position (X, Y).
+point_at() { xdotool mousemove --window "$GAME_WINDOW" "$1" "$2"; }
+
+# A left click held as long as a person holds it: the game looks at the button once a
+# frame, and a press and release sent back to back can fall between two frames.
+click() {
+    xdotool mousedown 1
+    sleep 0.15
+    xdotool mouseup 1
+}
+
+# click_until WHAT COMMAND... : presses the left button and holds it until COMMAND
+# succeeds, as a player holds it until the game reacts: sure to be seen however long a
+# frame takes.
+click_until() {
+    local what=$1
+    shift
+    xdotool mousedown 1
+    wait_until "$what" "$@"
+    xdotool mouseup 1
+}
+
+# The menu picture's size, from the datafile itself; sets MENU_W and MENU_H.
+read_menu_size() {
+    local size
+    size=$(dat -l "$GAME_DATA_DIR/images.dat" | sed -n 's/.* MENU .*(\([0-9]*\)x\([0-9]*\),.*/\1 \2/p')
+    [ -n "$size" ] || fail "no MENU object listed in images.dat"
+    read -r MENU_W MENU_H <<<"$size"
+}
+
+# pointer_shown X Y : the game's pointer is drawn at window position (X, Y): on the row
+# through its middle, black ring, five white pixels of the dot, black ring.
+pointer_shown() {
+    local row
+    row=$(import -window root -crop "7x1+$((GAME_X + $1 - 3))+$((GAME_Y + $2))" -depth 8 txt:- |
+        sed -n 's/^[0-9],0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | tr '\n' ,)
+    [ "$row" = "0 0 0,$WHITE,$WHITE,$WHITE,$WHITE,$WHITE,0 0 0," ]
+}
+
+# Moves the pointer to window position (X, Y) until the game draws it there. Allegro
+# takes the first motion it sees for a step from the middle of the window and then puts
+# the X pointer where it thinks it is, so the move is made again until the two agree.
+move_pointer_until_shown() {
+    point_at "$1" "$2"
+    pointer_shown "$1" "$2"
+}
+
+# menu_point X Y : moves the pointer to position (X, Y) of the menu picture, which the
+# menu centres in the window with truncated halves, and waits until the menu shows it there.
+menu_point() {
+    local x=$((GAME_W / 2 - MENU_W / 2 + $1)) y=$((GAME_H / 2 - MENU_H / 2 + $2))
+    wait_until "the pointer at $1, $2 of the menu picture" move_pointer_until_shown $x $y
+}
+
+menu_pixel_is() {
+    pixel_is $((GAME_W / 2 - MENU_W / 2 + $1)) $((GAME_H / 2 - MENU_H / 2 + $2)) "$3"
+}
+
+# The menu has been drawn once the corners of the window show its background and the
+# middle shows the picture: none of them the black of a window not drawn yet.
+menu_shown() {
+    local corner
+    corner=$(pixel 0 $((GAME_H / 2)))
+    [ -n "$corner" ] && [ "$corner" != "0 0 0" ] && [ "$(pixel 0 $((GAME_H - 1)))" = "$corner" ]
+}
+
+
+# What the game has played so far: "BURSTS LOUD", the number of separate sounds (runs of
+# samples away from silence, 0x8000, apart from each other by at least 4410 silent
+# samples) and the number of samples away from silence in all of them.
+sound_played() {
+    [ -s "$SOUND_FILE" ] || { echo "0 0"; return; }
+    od -An -v -tx2 "$SOUND_FILE" | awk '
+        {
+            for (i = 1; i <= NF; i++) {
+                if ($i == "8000") { quiet++; continue }
+                if (quiet >= 4410 || !loud) bursts++
+                quiet = 0
+                loud++
+            }
+        }
+        END { print bursts + 0, loud + 0 }'
+}
+
+sound_bursts() { sound_played | cut -d' ' -f1; }
+
+# Waits until the sounds under way have been played out (what has been played stops
+# changing for a third of a second); echoes "BURSTS LOUD" then.
+sound_played_out() {
+    local before now end=$((SECONDS + E2E_TIMEOUT))
+    now=$(sound_played)
+    until [ "$now" = "${before:-}" ]; do
+        [ "$SECONDS" -lt "$end" ] || fail "timed out waiting for the sound to end"
+        before=$now
+        sleep 0.33
+        now=$(sound_played)
+    done
+    echo "$now"
+}
+
+sound_bursts_are() { [ "$(sound_bursts)" = "$1" ]; }
+
+# The pid of a running xmessage started by the game, or nothing.
+xmessage_pid() {
+    local p
+    for p in /proc/[0-9]*; do
+        [ "$(cat "$p/comm" 2>/dev/null)" = xmessage ] || continue
+        [ "$(awk '{print $4}' "$p/stat" 2>/dev/null)" = "$GAME_PID" ] && { echo "${p#/proc/}"; return; }
+    done
+}
+
+# message_box_says TEXT : the game's message box was given exactly TEXT (xmessage takes the
+# text as its last argument).
+message_box_says() {
+    local pid expected
+    pid=$(xmessage_pid)
+    [ -n "$pid" ] || return 1
+    expected=$(mktemp)
+    printf '%s\0' "$1" >"$expected"
+    tail -c "$(stat -c %s "$expected")" "/proc/$pid/cmdline" | cmp -s - "$expected"
+    local same=$?
+    rm -f "$expected"
+    return $same
+}
+
+dismiss_message_box() {
+    wait_until "the message box" eval '[ -n "$(visible_window xmessage)" ]'
+    xdotool key --window "$(visible_window xmessage)" Return
+}
+
+# stdout_is TEXT : what the game wrote to standard output is exactly TEXT.
+stdout_is() {
+    local expected
+    expected=$(mktemp)
+    printf '%s' "$1" >"$expected"
+    cmp -s "$SCRATCH/stdout" "$expected"
+    local same=$?
+    rm -f "$expected"
+    return $same
+}
+
+config_is() {
+    local expected
+    expected=$(mktemp)
+    printf '%s' "$1" >"$expected"
+    cmp -s "$SCRATCH/config.txt" "$expected"
+    local same=$?
+    rm -f "$expected"
+    return $same
+}
+
+GOODBYE=$'Thank you for playing Rovodoruvo.\nPlease note that the C# programming language \ndoes not belong in a civilized world.\n\n'
+DEFAULT_CONFIG=$'[FULLSCREEEN] 1\n[SCREENWIDTH] 800\n[SCREENHEIGHT] 600\n[SOUND_ON] 1\n[USE_TEXTURING] 1\n[USE_MIPMAPPED_TEXTURES] 0\n'
+
+# The menu items' hot areas in picture pixels: a point well inside each.
+SINGLE_GAME="70 183"
+BEST_OF_THREE="224 216"
+BEST_OF_FIVE="315 171"
+EXIT_ITEM="236 364"

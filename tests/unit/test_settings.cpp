@@ -1,0 +1,145 @@
+// config.txt: the reader's rules by position, and the writer's canonical file.
+#include "settings.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct ReadCase {
+    const char *what;
+    const char *text;
+    Settings expected;
+};
+
+Settings make(int fullscreen, int width, int height, int sound, int texturing, int mipmapping)
+{
+    Settings s;
+    s.fullscreen = fullscreen;
+    s.screen_width = width;
+    s.screen_height = height;
+    s.sound = sound;
+    s.use_texturing = texturing;
+    s.use_mipmapping = mipmapping;
+    return s;
+}
+
+std::string describe(const Settings &s)
+{
+    std::ostringstream out;
+    out << s.fullscreen << " " << s.screen_width << " " << s.screen_height << " " << s.sound
+        << " " << s.use_texturing << " " << s.use_mipmapping;
+    return out.str();
+}
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+const char *const DEFAULT_FILE =
+    "[FULLSCREEEN] 1\n[SCREENWIDTH] 800\n[SCREENHEIGHT] 600\n"
+    "[SOUND_ON] 1\n[USE_TEXTURING] 1\n[USE_MIPMAPPED_TEXTURES] 0\n";
+
+} // namespace
+
+TEST(SettingsReader, TakesValuesByPositionAndStopsAtTheFirstUnreadableNumber)
+{
+    const Settings defaults;
+    const ReadCase cases[] = {
+        {"empty file", "", defaults},
+        {"canonical file", "[FULLSCREEEN] 0\n[SCREENWIDTH] 1024\n[SCREENHEIGHT] 768\n"
+                           "[SOUND_ON] 0\n[USE_TEXTURING] 0\n[USE_MIPMAPPED_TEXTURES] 1\n",
+         make(0, 1024, 768, 0, 0, 1)},
+        {"first line only", "[FULLSCREEEN] 0\n", make(0, 800, 600, 1, 1, 0)},
+        {"keys are never compared", "[SCREENWIDTH] 1024\n", make(1024, 800, 600, 1, 1, 0)},
+        {"all on one line", "a 0 b 640 c 480 d 0 e 0 f 1", make(0, 640, 480, 0, 0, 1)},
+        {"tabs and CRLF", "k\t0\r\nk\t\t640\r\nk 480\r\nk 1\r\nk 1\r\nk 0\r\n",
+         make(0, 640, 480, 1, 1, 0)},
+        {"letters after a number become the next key",
+         "[FULLSCREEEN] 0\n[SCREENWIDTH] 800px\n[SCREENHEIGHT] 480\n[SOUND_ON] 0\n",
+         make(0, 800, 600, 1, 1, 0)},
+        {"hex is decimal up to the x", "k 0\nk 0x400\nk 480\nk 0\n", make(0, 0, 600, 1, 1, 0)},
+        {"a word where a number belongs", "k 0\nk 640\nk 480\nk yes\nk 0\nk 1\n",
+         make(0, 640, 480, 1, 1, 0)},
+        {"signs", "k -1\nk +640\nk -0\nk 0\nk 1\nk 0\n", make(-1, 640, 0, 0, 1, 0)},
+        {"a sign without digits", "k 0\nk -x 5\n", make(0, 800, 600, 1, 1, 0)},
+        {"leading zeros", "k 007\n", make(7, 800, 600, 1, 1, 0)},
+        {"int limits", "k 2147483647\nk -2147483648\n", make(2147483647, -2147483647 - 1, 600, 1, 1, 0)},
+        {"too large for an int", "k 0\nk 2147483648\nk 480\n", make(0, 800, 600, 1, 1, 0)},
+        {"too small for an int", "k 0\nk -2147483649\nk 480\n", make(0, 800, 600, 1, 1, 0)},
+        {"far too large", "k 0\nk 99999999999999999999999\nk 480\n", make(0, 800, 600, 1, 1, 0)},
+        {"file ends after a key", "k 0\nk", make(0, 800, 600, 1, 1, 0)},
+        {"lines after the sixth are ignored", "k 0\nk 1\nk 2\nk 3\nk 4\nk 5\nk 6\nk 7\n",
+         make(0, 1, 2, 3, 4, 5)},
+    };
+    for (const ReadCase &c : cases) {
+        std::istringstream in(c.text);
+        Settings read;
+        read_settings(in, read);
+        EXPECT_EQ(describe(read), describe(c.expected)) << c.what;
+    }
+}
+
+TEST(SettingsReader, MissingFileKeepsTheDefaults)
+{
+    Settings s = make(0, 1, 2, 3, 4, 5);
+    read_settings_file("/nonexistent/config.txt", s);
+    EXPECT_EQ(describe(s), describe(make(0, 1, 2, 3, 4, 5)));
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/rovodoruvo-settings-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        path = dir + "/config.txt";
+    }
+    void TearDown() override
+    {
+        std::remove(path.c_str());
+        std::remove((path + ".tmp").c_str());
+        rmdir(dir.c_str());
+    }
+    std::string dir, path;
+};
+
+TEST_F(SettingsFile, WritesTheCanonicalSixLinesOverAnyLayout)
+{
+    std::ofstream(path) << "k 0 k 1024 k 768 k 0 k 0 k 1 and some trailing words\n";
+    Settings s;
+    read_settings_file(path.c_str(), s);
+    ASSERT_TRUE(write_settings_file(path.c_str(), s));
+    EXPECT_EQ(slurp(path), "[FULLSCREEEN] 0\n[SCREENWIDTH] 1024\n[SCREENHEIGHT] 768\n"
+                           "[SOUND_ON] 0\n[USE_TEXTURING] 0\n[USE_MIPMAPPED_TEXTURES] 1\n");
+    EXPECT_NE(access((path + ".tmp").c_str(), F_OK), 0) << "temporary file left behind";
+
+    ASSERT_TRUE(write_settings_file(path.c_str(), Settings()));
+    EXPECT_EQ(slurp(path), DEFAULT_FILE);
+
+    Settings back = make(9, 9, 9, 9, 9, 9);
+    read_settings_file(path.c_str(), back);
+    EXPECT_EQ(describe(back), describe(Settings()));
+}
+
+TEST_F(SettingsFile, AFullDiskLeavesTheOldFileWhole)
+{
+    // /dev/full takes the open but fails every write: the temporary file is the one
+    // that cannot be written, and the rename never happens.
+    const std::string before = "[FULLSCREEEN] 0\n";
+    std::ofstream(path) << before;
+    ASSERT_EQ(symlink("/dev/full", (path + ".tmp").c_str()), 0);
+    EXPECT_FALSE(write_settings_file(path.c_str(), Settings()));
+    EXPECT_EQ(slurp(path), before);
+}
