@@ -8,6 +8,10 @@
 #include "cannon.h"
 #include "ground.h"
 
+// One tick of the camera flight before a turn: look at the middle of the wall and
+// step the eye towards the viewpoint.
+void camera_flight_step(Camera &cam, float destx, float desty, float destz);
+
 int move_camera(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,
                 float destx, float desty, float destz);
 int set_player1(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam);

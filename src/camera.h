@@ -15,5 +15,6 @@ public:
     void goto_position() const;
 
 private:
+    friend struct CameraInspector;   // tests read the look-at point
     GLfloat dirx, diry, dirz;   // the point looked at (a position, not a direction)
 };

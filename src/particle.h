@@ -11,6 +11,7 @@ public:
     void draw() const;   // between glBegin(GL_TRIANGLES) and glEnd()
 
 private:
+    friend struct ParticleInspector;   // tests read the position and velocity
     GLfloat x, y, z;                 // position, world units
     GLfloat x_mov, y_mov, z_mov;     // velocity per logic step, each in [-0.5, 0.5] and never 0
     GLfloat red, green, blue;
