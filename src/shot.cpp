@@ -1,0 +1,168 @@
+// The shot: it flies under gravity with the camera following it, and ends in a burst
+// of particles where it came down, or at the cannon it destroyed.
+#include "shot.h"
+
+#include "actions.h"
+#include "particle.h"
+#include "render.h"
+
+#include <GL/glut.h>
+
+#include <cmath>
+#include <vector>
+
+Shot launch_shot(float from_x, float from_z, float alpha, float theta, float power)
+{
+    Shot shot;
+    shot.from_x = from_x;
+    shot.from_z = from_z;
+    shot.a = deg_to_rad(alpha);
+    const float h = deg_to_rad(theta);
+    shot.s = static_cast<float>(power * 0.4);
+    // Along the barrel: theta 0 towards +x, 90 towards -z, 180 towards -x.
+    shot.x_mov = std::cos(h) * shot.s * std::cos(shot.a);
+    shot.z_mov = std::sin(h) * shot.s * std::cos(shot.a) * -1;
+    shot.t = 0;
+    shot.x = from_x;
+    shot.y = -4.9999f;
+    shot.z = from_z;
+    shot.object_hit = 0;
+    return shot;
+}
+
+ShotPoint shot_position(const Shot &shot, float t)
+{
+    // Leaves the barrel one unit above the ground plane.
+    return {shot.from_x + shot.x_mov * t,
+            std::sin(shot.a) * shot.s * t - 4 - GRAV * t * t / 2,
+            shot.from_z + shot.z_mov * t};
+}
+
+int shot_hit(const ShotPoint &at, const ShotTarget &target, int object_hit)
+{
+    const float dx = target.x - at.x;
+    const float dy = at.y + 5;
+    const float dz = target.z - at.z;
+    const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (distance < 1.7)
+        object_hit = 1;
+    const float half_thick = WALL_THICK / 2;
+    if (at.x >= -half_thick && at.x <= half_thick && at.y >= -5 &&
+        at.y <= target.wall_height - 5 && at.z >= 0 && at.z <= 2 * WALL_WIDTH)
+        object_hit = 2;
+    return object_hit;
+}
+
+void shot_tick(Shot &shot, const ShotTarget &target)
+{
+    const ShotPoint at = shot_position(shot, shot.t);
+    shot.x = at.x;
+    shot.y = at.y;
+    shot.z = at.z;
+    shot.t = static_cast<float>(shot.t + 0.05);
+    shot.object_hit = shot_hit(at, target, shot.object_hit);
+}
+
+bool shot_flying(const Shot &shot)
+{
+    return shot.y > -5 && shot.object_hit == 0;
+}
+
+ShotEnd shot_end(const Shot &shot, const ShotTarget &target, int player)
+{
+    if (shot.object_hit == 1)
+        return {SND_DESTROY, target.x, -5.0f, target.z,
+                player == 1 ? PLAYER2_EXPL : PLAYER1_EXPL, 1};
+    // The ground and the wall end alike; a miss bursts wherever the last tick left the
+    // shot, below the ground if a batch of ticks carried it there.
+    return {SND_CRUMP, shot.x, shot.y, shot.z, BULLET_EXPL, 0};
+}
+
+Burst burst_of(explosion_type type)
+{
+    switch (type) {
+    case PLAYER1_EXPL:
+        return {350, P1R, P1G, P1B, false, true};
+    case PLAYER2_EXPL:
+        return {350, P2R, P2G, P2B, true, false};
+    case BULLET_EXPL:
+        break;
+    }
+    return {150, 1.0f, 1.0f, 1.0f, true, true};
+}
+
+namespace {
+
+void draw_shot(const Shot &shot)
+{
+    glPushMatrix();
+    glTranslatef(shot.x, shot.y, shot.z);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glutSolidSphere(0.2, 6, 6);
+    glPopMatrix();
+}
+
+} // namespace
+
+int fire(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player)
+{
+    const Cannon &gun = player == 1 ? player1 : player2;
+    const Cannon &other = player == 1 ? player2 : player1;
+    const ShotTarget target = {other.x, other.z, terrain.wall_height};
+
+    play_effect(SND_FIRE);
+    Shot shot = launch_shot(gun.x, gun.z, gun.alpha, gun.theta, gun.power);
+
+    // Every tick of a batch runs, even past the one that hit something: what counts
+    // is what the shot has hit after the last of them.
+    const bool landed = frame_loop(
+        [&] { return !shot_flying(shot); },
+        [&] {
+            shot_tick(shot, target);
+            cam.set_direction(shot.x, shot.y, shot.z);
+        },
+        [&] {
+            draw_scene(player1, player2, terrain, cam);
+            draw_shot(shot);
+            show_frame();
+        });
+    if (!landed)
+        return -1;
+
+    const ShotEnd end = shot_end(shot, target, player);
+    play_effect(end.sound);
+    if (explosion(player1, player2, terrain, cam, end.x, end.y, end.z, end.type) < 0)
+        return -1;
+    return end.result;
+}
+
+int explosion(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,
+              float x, float y, float z, explosion_type type)
+{
+    const Burst burst = burst_of(type);
+    std::vector<Particle> expl;
+    expl.reserve(burst.size);
+    for (int i = 0; i < burst.size; ++i) {
+        expl.emplace_back(burst.r, burst.g, burst.b);
+        expl.back().set(x, y, z);
+    }
+
+    int time = 0;
+    const bool over = frame_loop(
+        [&] { return time >= 100; },
+        [&] {
+            for (Particle &particle : expl)
+                particle.move();
+            ++time;
+        },
+        [&] {
+            draw_scene(player1, player2, terrain, cam, burst.show_player1, burst.show_player2);
+            // One batch for the whole burst: a colour and three vertices per particle.
+            glBegin(GL_TRIANGLES);
+            for (const Particle &particle : expl)
+                particle.draw();
+            glEnd();
+            show_frame();
+        });
+    return over ? 0 : -1;
+}

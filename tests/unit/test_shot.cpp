@@ -1,0 +1,199 @@
+// The shot's flight as plain data: where it starts, which way it leaves the barrel, the
+// two hit tests, how a flight that hit one thing and then another ends, and the bursts.
+#include <gtest/gtest.h>
+
+#include "shot.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const ShotTarget FAR_TARGET = {15.0f, 10.0f, 5.0f};   // player 2's place; wall top at y = 0
+
+// Runs ticks until the shot is a good way below the ground, as one long batch of ticks
+// would, and returns what each tick left in object_hit.
+std::vector<int> fly_through(Shot &shot, const ShotTarget &target)
+{
+    std::vector<int> hits;
+    while (shot.y > -8.0f) {
+        shot_tick(shot, target);
+        hits.push_back(shot.object_hit);
+    }
+    return hits;
+}
+
+// True if one tick left `first` and the very next one `second`.
+bool turns(const std::vector<int> &hits, int first, int second)
+{
+    for (size_t i = 1; i < hits.size(); ++i)
+        if (hits[i - 1] == first && hits[i] == second)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(Shot, StartsInsideTheFiringCannonAndItsFirstTickLiftsItOneUnitAboveTheGround)
+{
+    Shot shot = launch_shot(-15.0f, 10.0f, 30.0f, 0.0f, 50.0f);
+    EXPECT_EQ(shot.x, -15.0f);
+    EXPECT_EQ(shot.y, -4.9999f);
+    EXPECT_EQ(shot.z, 10.0f);
+    EXPECT_TRUE(shot_flying(shot));
+
+    shot_tick(shot, FAR_TARGET);
+    EXPECT_EQ(shot.x, -15.0f);
+    EXPECT_EQ(shot.y, -4.0f);
+    EXPECT_EQ(shot.z, 10.0f);
+    EXPECT_FLOAT_EQ(shot.t, 0.05f);
+    EXPECT_EQ(shot.object_hit, 0);
+}
+
+TEST(Shot, LeavesAlongTheBarrel)
+{
+    // The barrel points along (cos a cos t, sin a, -cos a sin t): theta 0 towards +x,
+    // 90 towards -z, 180 towards -x.
+    struct Case {
+        float alpha, theta;
+        double dx, dy, dz;
+    };
+    const double c30 = std::sqrt(3.0) / 2;
+    const Case cases[] = {
+        {30.0f, 0.0f, c30, 0.5, 0.0},
+        {30.0f, 90.0f, 0.0, 0.5, -c30},
+        {30.0f, 180.0f, -c30, 0.5, 0.0},
+        {60.0f, 90.0f, 0.0, c30, -0.5},
+    };
+    for (const Case &c : cases) {
+        const Shot shot = launch_shot(-15.0f, 10.0f, c.alpha, c.theta, 40.0f);
+        // Over a short moment gravity has not yet bent the path.
+        const float dt = 1e-3f;
+        const ShotPoint a = shot_position(shot, 0.0f);
+        const ShotPoint b = shot_position(shot, dt);
+        const double vx = b.x - a.x, vy = b.y - a.y, vz = b.z - a.z;
+        const double length = std::sqrt(vx * vx + vy * vy + vz * vz);
+        EXPECT_NEAR(vx / length, c.dx, 2e-3) << "alpha " << c.alpha << " theta " << c.theta;
+        EXPECT_NEAR(vy / length, c.dy, 2e-3) << "alpha " << c.alpha << " theta " << c.theta;
+        EXPECT_NEAR(vz / length, c.dz, 2e-3) << "alpha " << c.alpha << " theta " << c.theta;
+        // Launch speed 0.4 per unit of power.
+        EXPECT_NEAR(length / dt, 16.0, 0.05);
+    }
+}
+
+TEST(Shot, HitsTheCannonWithinOnePointSevenOfItsGroundPoint)
+{
+    const ShotTarget target = {15.0f, 30.0f, 5.0f};
+    EXPECT_EQ(shot_hit({15.0f, -3.4f, 30.0f}, target, 0), 1);   // 1.6 straight above
+    EXPECT_EQ(shot_hit({15.0f, -3.3f, 30.0f}, target, 0), 0);   // exactly 1.7 above
+    EXPECT_EQ(shot_hit({16.0f, -5.0f, 31.0f}, target, 0), 1);   // 1.41 along the ground
+    EXPECT_EQ(shot_hit({16.21f, -5.0f, 31.21f}, target, 0), 0); // 1.71 along the ground
+}
+
+TEST(Shot, WallBoxHasItsEdgesIncludedOnEveryFace)
+{
+    // Wall 5 high: its box spans x -1.5..1.5, y -5..0, z 0..20.
+    struct Case {
+        ShotPoint at;
+        int hit;
+    };
+    const Case cases[] = {
+        {{-1.5f, -2.0f, 10.0f}, 2}, {{-1.51f, -2.0f, 10.0f}, 0},
+        {{1.5f, -2.0f, 10.0f}, 2},  {{1.51f, -2.0f, 10.0f}, 0},
+        {{0.0f, -5.0f, 10.0f}, 2},  {{0.0f, -5.01f, 10.0f}, 0},
+        {{0.0f, 0.0f, 10.0f}, 2},   {{0.0f, 0.01f, 10.0f}, 0},
+        {{0.0f, -2.0f, 0.0f}, 2},   {{0.0f, -2.0f, -0.01f}, 0},
+        {{0.0f, -2.0f, 20.0f}, 2},  {{0.0f, -2.0f, 20.01f}, 0},
+        // The box is centred on x = 0, so part of the drawn wall (x 0..3) lets a shot through.
+        {{2.5f, -2.0f, 10.0f}, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(shot_hit(c.at, FAR_TARGET, 0), c.hit)
+            << "at " << c.at.x << ", " << c.at.y << ", " << c.at.z;
+}
+
+TEST(Shot, AHitIsNeverUndoneAndThePointInBothCountsAsTheWall)
+{
+    const ShotTarget by_the_wall = {1.0f, 10.0f, 5.0f};
+    EXPECT_EQ(shot_hit({1.0f, -4.0f, 10.0f}, by_the_wall, 0), 2);   // in both
+    EXPECT_EQ(shot_hit({30.0f, 20.0f, 40.0f}, FAR_TARGET, 1), 1);    // nothing here
+    EXPECT_EQ(shot_hit({30.0f, 20.0f, 40.0f}, FAR_TARGET, 2), 2);
+    EXPECT_EQ(shot_hit({0.0f, -2.0f, 10.0f}, FAR_TARGET, 1), 2);     // wall after the cannon
+    EXPECT_EQ(shot_hit({15.0f, -4.0f, 10.0f}, FAR_TARGET, 2), 1);    // cannon after the wall
+}
+
+TEST(Shot, TheLastTickDecidesAFlightThatHitTheCannonThenTheWall)
+{
+    // Player 2 fires at a cannon standing just behind the wall: the shot grazes the cannon
+    // and drops on into the wall box.
+    const ShotTarget behind_wall = {2.8f, 10.0f, 6.5f};
+    Shot shot = launch_shot(15.0f, 10.0f, 30.0f, 180.0f, 30.0f);
+    const std::vector<int> hits = fly_through(shot, behind_wall);
+    EXPECT_TRUE(turns(hits, 1, 2));
+    const ShotEnd end = shot_end(shot, behind_wall, 2);
+    EXPECT_EQ(end.result, 0);
+    EXPECT_EQ(end.sound, SND_CRUMP);
+    EXPECT_EQ(end.type, BULLET_EXPL);
+    // The burst goes off where the last tick left the shot, well under the ground.
+    EXPECT_EQ(end.x, shot.x);
+    EXPECT_EQ(end.y, shot.y);
+    EXPECT_EQ(end.z, shot.z);
+    EXPECT_LT(end.y, -8.0f);
+}
+
+TEST(Shot, TheLastTickDecidesAFlightThatHitTheWallThenTheCannon)
+{
+    const ShotTarget behind_wall = {2.8f, 10.0f, 6.5f};
+    Shot shot = launch_shot(-15.0f, 10.0f, 30.0f, 0.0f, 32.0f);
+    const std::vector<int> hits = fly_through(shot, behind_wall);
+    EXPECT_TRUE(turns(hits, 2, 1));
+    const ShotEnd end = shot_end(shot, behind_wall, 1);
+    EXPECT_EQ(end.result, 1);
+    EXPECT_EQ(end.sound, SND_DESTROY);
+    EXPECT_EQ(end.type, PLAYER2_EXPL);
+    // A destroyed cannon bursts at its centre on the ground plane.
+    EXPECT_EQ(end.x, 2.8f);
+    EXPECT_EQ(end.y, -5.0f);
+    EXPECT_EQ(end.z, 10.0f);
+
+    EXPECT_EQ(shot_end(shot, {-15.0f, 10.0f, 5.0f}, 2).type, PLAYER1_EXPL);
+}
+
+TEST(Shot, FallingBackOnItsOwnCannonIsAGroundHit)
+{
+    Shot shot = launch_shot(-15.0f, 10.0f, 90.0f, 0.0f, 30.0f);
+    while (shot_flying(shot))
+        shot_tick(shot, FAR_TARGET);
+    EXPECT_EQ(shot.object_hit, 0);
+    EXPECT_NEAR(shot.x, -15.0f, 1e-3);
+    EXPECT_NEAR(shot.z, 10.0f, 1e-3);
+    const ShotEnd end = shot_end(shot, FAR_TARGET, 1);
+    EXPECT_EQ(end.result, 0);
+    EXPECT_EQ(end.type, BULLET_EXPL);
+    EXPECT_EQ(end.y, shot.y);
+    EXPECT_LE(end.y, -5.0f);
+}
+
+TEST(Burst, SizeColourAndTheCannonItHides)
+{
+    struct Case {
+        explosion_type type;
+        int size;
+        float r, g, b;
+        bool show1, show2;
+    };
+    const Case cases[] = {
+        {BULLET_EXPL, 150, 1.0f, 1.0f, 1.0f, true, true},
+        {PLAYER1_EXPL, 350, 0.3f, 0.3f, 0.7f, false, true},
+        {PLAYER2_EXPL, 350, 1.0f, 0.3f, 0.3f, true, false},
+    };
+    for (const Case &c : cases) {
+        const Burst burst = burst_of(c.type);
+        EXPECT_EQ(burst.size, c.size) << c.type;
+        EXPECT_EQ(burst.r, c.r) << c.type;
+        EXPECT_EQ(burst.g, c.g) << c.type;
+        EXPECT_EQ(burst.b, c.b) << c.type;
+        EXPECT_EQ(burst.show_player1, c.show1) << c.type;
+        EXPECT_EQ(burst.show_player2, c.show2) << c.type;
+    }
+}
