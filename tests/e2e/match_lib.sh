@@ -1,0 +1,245 @@
+# Helpers for the tests that play matches, on top of lib.sh: the game started with its
+# random numbers fixed, the aiming panels, the shot's outcome worked out in advance, and
+# the result screen read back. Positions are in window pixels.
+source "$SOURCE_DIR/tests/e2e/lib.sh"
+
+TEST_NAME=$(basename "$0" .sh)
+FRAME=
+
+# The game in a window of 800 x 600 with its first random numbers fixed (comma-separated),
+# its sound going to lib.sh's file and its messages to standard output. The settings
+# file is written loosely, so the canonical one found at the end is plainly a rewrite.
+start_match_game() {
+    e2e_scratch
+    FRAME=$SCRATCH/frame.png
+    write_config "[FULLSCREEEN] 0 [SCREENWIDTH] 800" "[SCREENHEIGHT]   600 [SOUND_ON] 1" \
+        "[USE_TEXTURING] 1 [USE_MIPMAPPED_TEXTURES] 0"
+    read_menu_size
+    PANEL_H=$(dat -l "$GAME_DATA_DIR/images.dat" | sed -n 's/.* PANEL1 .*([0-9]*x\([0-9]*\),.*/\1/p')
+    [ -n "$PANEL_H" ] || fail "no PANEL1 object listed in images.dat"
+    # A sanitizer build wants its runtime first; the preloaded rand comes before it.
+    start_game PATH="$NO_XMESSAGE" FIXED_RAND="$1" LD_PRELOAD="$FIXED_RAND_LIBRARY" \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+    wait_for_game_window
+    [ "$GAME_W x $GAME_H" = "800 x 600" ] || fail "window is $GAME_W x $GAME_H"
+    PANEL_TOP=$((GAME_H - PANEL_H))
+}
+
+# One grab of the window, then as many pixels as needed read from it.
+grab() { import -window "$GAME_WINDOW" "$FRAME"; }
+rgb_format() { echo "%[fx:round(255*p{$1,$2}.r)] %[fx:round(255*p{$1,$2}.g)] %[fx:round(255*p{$1,$2}.b)]"; }
+rgb() { convert "$FRAME" -format "$(rgb_format "$1" "$2")" info:; }
+cut_out() { convert "$FRAME" -crop "$3x$4+$1+$2" +repage "$5"; }   # x y w h file
+same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
+park_pointer() { point_at 20 $((GAME_H - 20)); }   # off the menu items and the panel
+
+save_frame() {
+    grab
+    cp "$FRAME" "$ARTIFACT_DIR/${TEST_NAME}_$1.png"
+    note "screenshot $ARTIFACT_DIR/${TEST_NAME}_$1.png"
+}
+# Taken in the background after the given seconds, for moments too short to wait for
+# with a check; the jobs are collected in PICTURES.
+PICTURES=()
+save_frame_later() {  # seconds, name
+    (sleep "$1" && import -window "$GAME_WINDOW" "$ARTIFACT_DIR/${TEST_NAME}_$2.png") &
+    PICTURES+=($!)
+}
+
+# The menu picture as first drawn, pointer parked: later the menu is back when its
+# picture is again exactly this.
+MENU_PICTURE=
+remember_menu() {
+    park_pointer
+    wait_until "the menu" menu_shown
+    wait_until "a steady menu picture" menu_picture_steady
+    note "menu shown"
+}
+menu_picture_steady() {
+    grab
+    cut_out $((GAME_W / 2 - MENU_W / 2)) $((GAME_H / 2 - MENU_H / 2)) "$MENU_W" "$MENU_H" "$SCRATCH/menu_now.png"
+    local last=$MENU_PICTURE
+    MENU_PICTURE=$SCRATCH/menu_$RANDOM.png
+    mv "$SCRATCH/menu_now.png" "$MENU_PICTURE"
+    [ -n "$last" ] && same_picture "$MENU_PICTURE" "$last"
+}
+back_in_menu() {
+    park_pointer
+    grab
+    cut_out $((GAME_W / 2 - MENU_W / 2)) $((GAME_H / 2 - MENU_H / 2)) "$MENU_W" "$MENU_H" "$SCRATCH/menu_now.png"
+    same_picture "$SCRATCH/menu_now.png" "$MENU_PICTURE"
+}
+
+# The game reads keys as held down once per frame or logic step, so a press lasts a
+# while, as a player's would; held past two thirds of a second a key starts to repeat
+# into the buffer that ends a result screen. One xdotool call times the hold itself,
+# so a loaded machine cannot stretch it.
+press_key() {  # key [seconds]
+    xdotool keydown "$1" sleep "${2:-0.3}" keyup "$1"
+}
+
+# Clicks a menu item until the menu gives way to the match (on a loaded machine one menu
+# frame can outlast a click; a click after that falls into the camera flight, which
+# does not read the mouse).
+choose() {  # "X Y" of the item in the picture
+    menu_point $1
+    local background tries
+    background=$(pixel 0 $((GAME_H / 2)))
+    for tries in 1 2 3 4 5; do
+        click
+        [ "$(pixel 0 $((GAME_H / 2)))" != "$background" ] && return 0
+    done
+    fail "the menu did not close on a click"
+}
+
+# Whose aiming panel is at the bottom-left corner, from one grab: "none" unless its power
+# field is black; then 1 or 2 by the colour of its header, blue or red.
+panel_owner() {
+    grab
+    local field r g b
+    read -r field r g b <<<"$(convert "$FRAME" -format \
+        "%[fx:round(255*p{126,$((PANEL_TOP + 64))}.intensity)] $(rgb_format 10 $((PANEL_TOP + 4)))" info:)"
+    if [ "$field" != 0 ]; then
+        echo none
+    elif [ $((b - r)) -gt 40 ]; then
+        echo 1
+    elif [ $((r - b)) -gt 40 ]; then
+        echo 2
+    else
+        echo none
+    fi
+}
+panel_of() { [ "$(panel_owner)" = "$1" ]; }
+power_field() {  # the power field's pixels, as a checksum
+    grab
+    convert "$FRAME" -crop 50x28+78+$((PANEL_TOP + 38)) +repage rgb:- | md5sum
+}
+hold_power_minus() {  # seconds
+    point_at 135 $((PANEL_TOP + 58))
+    xdotool mousedown 1
+    sleep "$1"
+    xdotool mouseup 1
+    park_pointer
+}
+# SPACE until the panel goes: on a loaded machine one frame can outlast a press. A press
+# that comes after the shot has left falls into its flight, which does not read keys.
+fire_with_space() {
+    local tries
+    for tries in 1 2 3 4 5; do
+        press_key space
+        [ "$(panel_owner)" = none ] && return 0
+    done
+    fail "the aiming turn did not end on SPACE"
+}
+
+# How a shot ends, stepped as the game flies it: a step of 0.05 in flight time, a hit
+# closer than 1.7 to the target's ground point, the wall box 3 wide about x 0 and 20 long.
+shot_outcome() {  # from x z, target x z, power elevation turn, wall height
+    awk -v fx="$1" -v fz="$2" -v tx="$3" -v tz="$4" -v power="$5" -v alpha="$6" -v theta="$7" -v wall="$8" '
+    function rad(d) { return d / 360 * 2 * 3.1415927 }
+    BEGIN {
+        a = rad(alpha); h = rad(theta); s = power * 0.4
+        xm = cos(h) * s * cos(a); zm = -sin(h) * s * cos(a)
+        y = -4.9999; t = 0; hit = 0
+        while (y > -5 && hit == 0) {
+            x = fx + xm * t; z = fz + zm * t
+            y = sin(a) * s * t - 4 - 9.82 * t * t / 2
+            d = sqrt((tx - x) ^ 2 + (y + 5) ^ 2 + (tz - z) ^ 2)
+            t += 0.05
+            if (d < 1.7) hit = 1
+            if (x >= -1.5 && x <= 1.5 && y >= -5 && y <= wall - 5 && z >= 0 && z <= 20) hit = 2
+        }
+        print hit == 1 ? "hit" : hit == 2 ? "wall" : "ground"
+    }'
+}
+
+# The result screen: dark grey; the names at half the height less 50, centred 200 from
+# each side; the scores and the dash 100 lower; the winner line 100 lower again.
+GREY="40 40 40"
+result_screen_shown() {
+    grab
+    [ "$(rgb 5 5)" = "$GREY" ] && [ "$(rgb $((GAME_W - 5)) $((GAME_H - 5)))" = "$GREY" ]
+}
+names_y() { echo $((GAME_H / 2 - 50)); }
+scores_y() { echo $((GAME_H / 2 + 50)); }
+winner_y() { echo $((GAME_H / 2 + 150)); }
+column_x() { echo $((200 + ($1 - 1) * (GAME_W - 400))); }   # player 1 or 2
+
+# The tight box of the white ink in an area of the last grab (1 x 1 when there is none).
+ink_of() {  # x y w h file
+    convert "$FRAME" -crop "$3x$4+$1+$2" +repage -bordercolor "rgb(40,40,40)" -border 1 -trim +repage "$5"
+}
+has_ink() { [ "$(convert "$1" -format '%[fx:maxima.r]' info:)" = 1 ]; }
+
+# The glyph of a player's number, cut from the end of "Player N": the last run of
+# columns with ink.
+name_digit() {  # player, file
+    ink_of $(($(column_x "$1") - 100)) "$(names_y)" 200 60 "$SCRATCH/name.png"
+    local width span
+    width=$(identify -format %w "$SCRATCH/name.png")
+    span=$(convert "$SCRATCH/name.png" -threshold 50% -scale "${width}x1!" -depth 8 txt:- |
+        awk -F'[,:]' 'NR > 1 { ink[$1] = ($0 !~ /#000000/) } END {
+            e = NR - 2; while (!ink[e]) e--; s = e; while (s > 0 && ink[s - 1]) s--; print s, e - s + 1 }')
+    local start length
+    read -r start length <<<"$span"
+    convert "$SCRATCH/name.png" -crop "${length}x1000+${start}+0" +repage \
+        -bordercolor "rgb(40,40,40)" -border 1 -trim +repage "$2"
+}
+
+# Each score is 0 or 1: a 1 is the very glyph that ends "Player 1"; a 0 is not, and is a
+# ring, with no ink at the middle of its box.
+expect_result_scores() {  # player 1's, player 2's
+    name_digit 1 "$SCRATCH/one.png"
+    local player score
+    for player in 1 2; do
+        score=$([ "$player" = 1 ] && echo "$1" || echo "$2")
+        ink_of $(($(column_x $player) - 60)) "$(scores_y)" 120 60 "$SCRATCH/score.png"
+        has_ink "$SCRATCH/score.png" || fail "no score under player $player"
+        if [ "$score" = 1 ]; then
+            same_picture "$SCRATCH/score.png" "$SCRATCH/one.png" || fail "player $player's score is not 1"
+            continue
+        fi
+        ! same_picture "$SCRATCH/score.png" "$SCRATCH/one.png" || fail "player $player's score is 1, not 0"
+        local w h
+        read -r w h <<<"$(identify -format '%w %h' "$SCRATCH/score.png")"
+        [ "$(convert "$SCRATCH/score.png" -format "%[fx:round(255*p{$((w / 2)),$((h / 2))}.r)]" info:)" = 40 ] ||
+            fail "player $player's score is not 0"
+    done
+    ink_of $((GAME_W / 2 - 40)) "$(scores_y)" 80 60 "$SCRATCH/dash.png"
+    has_ink "$SCRATCH/dash.png" || fail "no dash between the scores"
+}
+
+# The winner line holds the glyph that ends "Player N" of the winner, not the other's.
+expect_winner_line() {  # player
+    ink_of 0 "$(winner_y)" "$GAME_W" 60 "$SCRATCH/winner.png"
+    has_ink "$SCRATCH/winner.png" || fail "no winner line"
+    name_digit "$1" "$SCRATCH/digit.png"
+    name_digit $((3 - $1)) "$SCRATCH/other.png"
+    contains "$SCRATCH/winner.png" "$SCRATCH/digit.png" || fail "the winner line does not name player $1"
+    ! contains "$SCRATCH/winner.png" "$SCRATCH/other.png" || fail "the winner line names player $((3 - $1))"
+}
+expect_no_winner_line() {
+    cut_out 0 "$(winner_y)" "$GAME_W" $((GAME_H - $(winner_y))) "$SCRATCH/below.png"
+    [ "$(identify -format %k "$SCRATCH/below.png")" = 1 ] || fail "something is written where a winner line would be"
+}
+contains() {  # picture, part: the part appears in the picture pixel for pixel
+    local result
+    result=$(compare -metric AE -subimage-search "$1" "$2" null: 2>&1 || true)
+    [ "${result%% *}" = 0 ]
+}
+
+# Exit from the menu: the goodbye text, exit code 0 and the settings written back whole.
+exit_from_menu() {
+    menu_point $EXIT_ITEM
+    local tries
+    for tries in 1 2 3 4 5; do
+        click
+        window_gone && break
+    done
+    wait_for_exit
+    [ "$GAME_RC" = 0 ] || fail "exit code $GAME_RC"
+    stdout_is "$GOODBYE" || fail "no goodbye text on standard output: $(cat "$SCRATCH/stdout")"
+    config_is $'[FULLSCREEEN] 0\n[SCREENWIDTH] 800\n[SCREENHEIGHT] 600\n[SOUND_ON] 1\n[USE_TEXTURING] 1\n[USE_MIPMAPPED_TEXTURES] 0\n' ||
+        fail "config.txt not written back: $(cat "$SCRATCH/config.txt")"
+    note "Exit: goodbye text, exit code 0, config.txt canonical"
+}

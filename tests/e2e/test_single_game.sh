@@ -1,0 +1,51 @@
+# A single game played with real X input: Single game in the menu, the flight to player
+# 1, player 1 lowers the power and misses, player 2 fires and hits, the result screen
+# shows 0 - 1 and player 2's win, a key brings the menu back, and Exit ends the game
+# with the goodbye text, exit code 0 and config.txt written back.
+source "$SOURCE_DIR/tests/e2e/match_lib.sh"
+
+# The game's first random number raises the wall it is built with; the next five place
+# the cannons and raise the wall of the first game. All 0: the cannons stand at
+# (-17, 7) and (17, 7) and the wall is 3.5 high.
+start_match_game 0,0,0,0,0,0
+
+# At the starting aim (power 50, elevation 30, straight at the other side) each cannon
+# destroys the other. Player 1 holds power minus for about two seconds, some 120 steps
+# of 0.1 down to about 38, where every power from 32 to 46 comes down short or on the wall.
+[ "$(shot_outcome -17 7 17 7 50 30 0 3.5)" = hit ] || fail "player 1's starting shot should hit"
+[ "$(shot_outcome 17 7 -17 7 50 30 180 3.5)" = hit ] || fail "player 2's starting shot should hit"
+for power in $(seq 32 46); do
+    [ "$(shot_outcome -17 7 17 7 "$power" 30 0 3.5)" != hit ] || fail "player 1 would hit at power $power"
+done
+
+remember_menu
+save_frame menu
+choose "$SINGLE_GAME"
+
+wait_until "player 1's aiming panel" panel_of 1
+note "player 1 aims"
+power_before=$(power_field)
+hold_power_minus 2
+[ "$(power_field)" != "$power_before" ] || fail "holding power minus did not change the power field"
+save_frame aiming
+fire_with_space
+note "player 1 fired"
+
+wait_until "player 2's aiming panel" panel_of 2
+note "player 2 aims"
+# The shot flies for about two thirds of a second, then bursts for one and two thirds.
+save_frame_later 0.2 shot_in_flight
+save_frame_later 0.8 explosion
+fire_with_space
+wait "${PICTURES[@]}"
+
+wait_until "the result screen" result_screen_shown
+save_frame result
+expect_result_scores 0 1
+expect_winner_line 2
+note "result screen: 0 - 1, PLAYER 2 WINS!"
+
+xdotool key a
+wait_until "the menu after the result screen" back_in_menu
+note "back in the menu"
+exit_from_menu
