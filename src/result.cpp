@@ -6,19 +6,17 @@
 namespace {
 
 // A fixed text, centred on x with its top at y. Passed through "%s" so that nothing in
-// it is ever taken for a format. Background -1: Allegro's default text mode, no box.
+// it is ever taken for a format. Background 0: Allegro's default text mode, which
+// the game never changes, paints each text's cell black.
 void write_centred(const FONT *font, int x, int y, int colour, const char *text)
 {
-    textprintf_centre_ex(screen, font, x, y, colour, -1, "%s", text);
+    textprintf_centre_ex(screen, font, x, y, colour, 0, "%s", text);
 }
 
 } // namespace
 
-void write_result(int player1_score, int player2_score, int winner)
+void draw_result_screen(int player1_score, int player2_score, int winner)
 {
-    // Only a key pressed while the screen is up ends it, not one left from the game.
-    clear_keybuf();
-
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -39,12 +37,19 @@ void write_result(int player1_score, int player2_score, int winner)
     write_centred(font, left_x, names_y, white, "Player 1");
     write_centred(font, right_x, names_y, white, "Player 2");
     write_centred(font, middle_x, scores_y, white, "-");
-    textprintf_centre_ex(screen, font, left_x, scores_y, white, -1, "%d", player1_score);
-    textprintf_centre_ex(screen, font, right_x, scores_y, white, -1, "%d", player2_score);
+    textprintf_centre_ex(screen, font, left_x, scores_y, white, 0, "%d", player1_score);
+    textprintf_centre_ex(screen, font, right_x, scores_y, white, 0, "%d", player2_score);
     if (winner > 0)
-        textprintf_centre_ex(screen, font, middle_x, winner_y, white, -1, "PLAYER %d WINS!", winner);
+        textprintf_centre_ex(screen, font, middle_x, winner_y, white, 0, "PLAYER %d WINS!", winner);
     end_2d();
     show_frame();
+}
+
+void write_result(int player1_score, int player2_score, int winner)
+{
+    // Only a key pressed while the screen is up ends it, not one left from the game.
+    clear_keybuf();
+    draw_result_screen(player1_score, player2_score, winner);
 
     // The screen stays as drawn until a new key or any mouse button; the key is left
     // in the buffer.

@@ -2,10 +2,11 @@
 # Runs a test on an X server of its own (Xvfb picks a free display number itself),
 # so tests running side by side never see each other's windows, pointer or keys.
 # -noreset: the server would otherwise reset whenever its last client leaves, and a
-# game connecting in that moment would find no display.
+# game connecting in that moment would find no display. -r: no key auto-repeat, so a
+# key held a little long under load never becomes a second press.
 set -u
 dir=$(mktemp -d)
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset >"$dir/display" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset -r >"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
 for _ in $(seq 1 200); do
     [ -s "$dir/display" ] && break

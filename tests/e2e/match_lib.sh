@@ -165,9 +165,12 @@ scores_y() { echo $((GAME_H / 2 + 50)); }
 winner_y() { echo $((GAME_H / 2 + 150)); }
 column_x() { echo $((200 + ($1 - 1) * (GAME_W - 400))); }   # player 1 or 2
 
-# The tight box of the white ink in an area of the last grab (1 x 1 when there is none).
+# The tight box of the white ink in an area of the last grab (1 x 1 when there is none):
+# the grey screen and the black cell that the default text mode paints behind a text are
+# both trimmed away.
 ink_of() {  # x y w h file
-    convert "$FRAME" -crop "$3x$4+$1+$2" +repage -bordercolor "rgb(40,40,40)" -border 1 -trim +repage "$5"
+    convert "$FRAME" -crop "$3x$4+$1+$2" +repage -bordercolor "rgb(40,40,40)" -border 1 -trim +repage \
+        -bordercolor black -border 1 -trim +repage "$5"
 }
 has_ink() { [ "$(convert "$1" -format '%[fx:maxima.r]' info:)" = 1 ]; }
 
@@ -183,11 +186,11 @@ name_digit() {  # player, file
     local start length
     read -r start length <<<"$span"
     convert "$SCRATCH/name.png" -crop "${length}x1000+${start}+0" +repage \
-        -bordercolor "rgb(40,40,40)" -border 1 -trim +repage "$2"
+        -bordercolor black -border 1 -trim +repage "$2"
 }
 
 # Each score is 0 or 1: a 1 is the very glyph that ends "Player 1"; a 0 is not, and is a
-# ring, with no ink at the middle of its box.
+# ring, with no ink (only its black cell) at the middle of its box.
 expect_result_scores() {  # player 1's, player 2's
     name_digit 1 "$SCRATCH/one.png"
     local player score
@@ -202,7 +205,7 @@ expect_result_scores() {  # player 1's, player 2's
         ! same_picture "$SCRATCH/score.png" "$SCRATCH/one.png" || fail "player $player's score is 1, not 0"
         local w h
         read -r w h <<<"$(identify -format '%w %h' "$SCRATCH/score.png")"
-        [ "$(convert "$SCRATCH/score.png" -format "%[fx:round(255*p{$((w / 2)),$((h / 2))}.r)]" info:)" = 40 ] ||
+        [ "$(convert "$SCRATCH/score.png" -format "%[fx:round(255*p{$((w / 2)),$((h / 2))}.r)]" info:)" = 0 ] ||
             fail "player $player's score is not 0"
     done
     ink_of $((GAME_W / 2 - 40)) "$(scores_y)" 80 60 "$SCRATCH/dash.png"

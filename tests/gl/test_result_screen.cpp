@@ -25,6 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const Rgb BACKGROUND = {40, 40, 40};
+const Rgb TEXT_CELL = {0, 0, 0};
 const Rgb WHITE = {255, 255, 255};
 
 bool same(const Rgb &a, const Rgb &b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
@@ -186,6 +187,14 @@ void expect_texts(const Frame &frame, const std::vector<Text> &texts)
             const Rgb c = frame.at(x, y);
             if (same(c, BACKGROUND))
                 continue;
+            // Allegro's default text mode paints each text's cell black: allowed only
+            // inside the cells of the texts expected.
+            if (same(c, TEXT_CELL)) {
+                if (!std::any_of(boxes.begin(), boxes.end(), [&](const Box &b) { return b.holds(x, y); })
+                    && stray++ == 0)
+                    ADD_FAILURE() << "text cell outside every expected text at (" << x << ", " << y << ")";
+                continue;
+            }
             if (!same(c, WHITE)) {
                 if (tinted++ == 0)
                     ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << c.r << ","
