@@ -17,15 +17,19 @@ void camera_flight_step(Camera &cam, float destx, float desty, float destz)
     cam.move_towards_position(destx, desty, destz);
 }
 
+void draw_flight_frame(const Cannon &player1, const Cannon &player2, const Ground &terrain,
+                       const Camera &cam)
+{
+    draw_scene(player1, player2, terrain, cam);
+    show_frame();
+}
+
 int move_camera(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,
                 float destx, float desty, float destz)
 {
     const bool arrived = frame_loop(
         [&] { return cam.is_at_position(destx, desty, destz); },
         [&] { camera_flight_step(cam, destx, desty, destz); },
-        [&] {
-            draw_scene(player1, player2, terrain, cam);
-            show_frame();
-        });
+        [&] { draw_flight_frame(player1, player2, terrain, cam); });
     return arrived ? 0 : -1;
 }

@@ -8,6 +8,13 @@
 #include "cannon.h"
 #include "ground.h"
 
+#include <vector>
+
+struct AimingPlayer;
+struct Burst;
+class Particle;
+struct Shot;
+
 // One tick of the camera flight before a turn: look at the middle of the wall and
 // step the eye towards the viewpoint.
 void camera_flight_step(Camera &cam, float destx, float desty, float destz);
@@ -19,3 +26,17 @@ int set_player2(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam);
 int fire(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player);
 int explosion(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,
               float x, float y, float z, explosion_type type);
+
+// Each phase's whole frame, flip included: what its loop draws after every batch of
+// steps (the benchmark draws the same frames).
+void draw_flight_frame(const Cannon &player1, const Cannon &player2, const Ground &terrain,
+                       const Camera &cam);
+// The scene with the active player's aiming panel and the pointer at (pointer_x, pointer_y);
+// the numbers are written into the panel bitmap first.
+void draw_aiming_frame(const Cannon &player1, const Cannon &player2, const Ground &terrain,
+                       const Camera &cam, const AimingPlayer &who, BITMAP *panel,
+                       int pointer_x, int pointer_y);
+void draw_shot_frame(const Cannon &player1, const Cannon &player2, const Ground &terrain,
+                     const Camera &cam, const Shot &shot);
+void draw_explosion_frame(const Cannon &player1, const Cannon &player2, const Ground &terrain,
+                          const Camera &cam, const Burst &burst, const std::vector<Particle> &expl);

@@ -5,6 +5,8 @@
 #include "actions.h"
 #include "render.h"
 
+#include <cstdio>
+
 const AimingPlayer PLAYER1_AIMING = {1, IMG_PANEL1, {-89.9, 89.9}, 0.0f};
 const AimingPlayer PLAYER2_AIMING = {2, IMG_PANEL2, {90.0, 270.0}, 180.0f};
 
@@ -77,6 +79,17 @@ float shown_turn(const AimingPlayer &who, float theta)
 
 namespace {
 
+// Formatted on the stack: Allegro's own printf allocates memory on every call, and this
+// runs every frame.
+template <typename Number>
+void write_number(BITMAP *panel, const FONT *font, int x, int y, int colour, const char *format,
+                  Number value)
+{
+    char text[32];
+    snprintf(text, sizeof text, format, value);
+    textout_ex(panel, font, text, x, y, colour, 0);
+}
+
 // The number fields are redrawn into the panel bitmap itself, so the datafile's
 // picture carries the last numbers shown from frame to frame and turn to turn.
 void draw_panel_numbers(BITMAP *panel, const Cannon &active, const AimingPlayer &who)
@@ -88,10 +101,10 @@ void draw_panel_numbers(BITMAP *panel, const Cannon &active, const AimingPlayer 
     rectfill(panel, 78, 73, 127, 100, black);
     rectfill(panel, 78, 108, 127, 135, black);
     // Background 0 is the library's default text mode: opaque, colour 0.
-    textprintf_ex(panel, digits, 79, 40, white, 0, "%.1f", active.power);
-    textprintf_ex(panel, digits, 79, 75, white, 0, "%.1f", active.alpha);
-    textprintf_ex(panel, digits, 79, 110, white, 0, "%.1f", shown_turn(who, active.theta));
-    textprintf_ex(panel, digits, 100, 148, white, 0, "%d", active.score);
+    write_number(panel, digits, 79, 40, white, "%.1f", active.power);
+    write_number(panel, digits, 79, 75, white, "%.1f", active.alpha);
+    write_number(panel, digits, 79, 110, white, "%.1f", shown_turn(who, active.theta));
+    write_number(panel, digits, 100, 148, white, "%d", active.score);
 }
 
 void adjust_gears(adjust_sound sound)
@@ -130,19 +143,25 @@ int aiming_turn(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,
     const bool fired = frame_loop(
         [] { return key[KEY_SPACE] != 0; },
         [&] { aiming_tick(active, cam, camx, panel, who); },
-        [&] {
-            draw_scene(player1, player2, terrain, cam);
-            begin_2d();
-            draw_panel_numbers(panel, active, who);
-            draw_sprite_2d(panel, 0, SCREEN_H - panel->h);
-            draw_pointer(mouse_x, mouse_y);
-            end_2d();
-            show_frame();
-        });
+        [&] { draw_aiming_frame(player1, player2, terrain, cam, who, panel, mouse_x, mouse_y); });
     return fired ? 0 : -1;
 }
 
 } // namespace
+
+void draw_aiming_frame(const Cannon &player1, const Cannon &player2, const Ground &terrain,
+                       const Camera &cam, const AimingPlayer &who, BITMAP *panel,
+                       int pointer_x, int pointer_y)
+{
+    const Cannon &active = who.player == 1 ? player1 : player2;
+    draw_scene(player1, player2, terrain, cam);
+    begin_2d();
+    draw_panel_numbers(panel, active, who);
+    draw_sprite_2d(panel, 0, SCREEN_H - panel->h);
+    draw_pointer(pointer_x, pointer_y);
+    end_2d();
+    show_frame();
+}
 
 int set_player1(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam)
 {

@@ -10,6 +10,7 @@
 #include "misc.h"
 #include "render.h"
 #include "settings.h"
+#include "swap_control.h"
 
 #include <GL/glut.h>
 
@@ -57,22 +58,6 @@ void open_graphics_mode(const Settings &settings)
     throw init_error("Error setting graphics mode.\n\n", allegro_error);
 }
 
-void start_libraries(const Settings &settings)
-{
-    // Without an X display Allegro cannot start, and any further call of it would crash.
-    if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0)
-        throw init_error("Error initialising Allegro.\n\n", allegro_error);
-    install_allegro_gl();
-    if (install_keyboard() != 0)
-        throw init_error("Error installing keyboard.\n\n", allegro_error);
-    install_timer();
-    if (install_mouse() < 0)
-        throw init_error("Error installing mouse.\n\n", allegro_error);
-    if (settings.sound)
-        install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, "");
-    open_graphics_mode(settings);
-}
-
 // A start-up failure: the game's screen goes (when Allegro is up to close it), the
 // message is shown as it stands, and config.txt is left as the player wrote it.
 int start_up_failed(const init_error &error)
@@ -81,16 +66,6 @@ int start_up_failed(const init_error &error)
         set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
     allegro_message("%s%s", error.first.c_str(), error.second.c_str());
     return 1;
-}
-
-// The cannons' domes are GLUT spheres, and freeglut stops the process when one is drawn
-// before glutInit.
-void init_glut()
-{
-    int argc = 1;
-    char name[] = "rovodoruvo";
-    char *argv[] = {name, nullptr};
-    glutInit(&argc, argv);
 }
 
 void allocate_adjust_voice()
@@ -136,6 +111,30 @@ void shut_down(Settings settings)
 
 } // namespace
 
+void start_libraries(const Settings &settings)
+{
+    // Without an X display Allegro cannot start, and any further call of it would crash.
+    if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0)
+        throw init_error("Error initialising Allegro.\n\n", allegro_error);
+    install_allegro_gl();
+    if (install_keyboard() != 0)
+        throw init_error("Error installing keyboard.\n\n", allegro_error);
+    install_timer();
+    if (install_mouse() < 0)
+        throw init_error("Error installing mouse.\n\n", allegro_error);
+    if (settings.sound)
+        install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, "");
+    open_graphics_mode(settings);
+}
+
+void init_glut()
+{
+    int argc = 1;
+    char name[] = "rovodoruvo";
+    char *argv[] = {name, nullptr};
+    glutInit(&argc, argv);
+}
+
 void start_game_clock()
 {
     install_int_ex(increment_speed_counter, BPS_TO_TIMER(GAME_SPEED));
@@ -153,6 +152,8 @@ int run_game()
     } catch (const init_error &error) {
         return start_up_failed(error);
     }
+    // On a desktop the loops then flip at the display's rate instead of burning a core.
+    set_swap_interval(1);
     srand(time(nullptr));
     setup();
     prepare_rendering();

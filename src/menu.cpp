@@ -4,6 +4,8 @@
 #include "misc.h"
 #include "render.h"
 
+#include <cstdio>
+
 const MenuItem MENU_ITEMS[4] = {
     {11, 174, 130, 192, 10, 173, 131, 193, CHOICE_SINGLE},
     {134, 208, 232, 221, 133, 207, 233, 222, CHOICE_BEST_OF_THREE},
@@ -50,49 +52,113 @@ void draw_outline(const MenuItem &item, int x_s, int y_s)
          makecol(255, 255, 255));
 }
 
-void draw_version_line()
+// The version line never changes, and text written on the OpenGL screen costs a drawing
+// call per row of every glyph; so it is written once into a bitmap of its own, which each
+// frame draws as one sprite, pixel for pixel the same.
+BITMAP *write_version_line()
 {
+    const FONT *font = static_cast<const FONT *>(fontdat[FNT_MENU_SMALL].dat);
+    char text[32];
+    snprintf(text, sizeof text, "Version %s", GAME_VERSION);
+    BITMAP *const line = create_bitmap(text_length(font, text), text_height(font));
+    clear_to_color(line, bitmap_mask_color(line));
     // _textmode is Allegro's default text mode, which the game never changes.
-    textprintf_right_ex(screen, static_cast<FONT *>(fontdat[FNT_MENU_SMALL].dat), SCREEN_W - 2, 0,
-                        makecol(100, 100, 100), _textmode, "Version %s", GAME_VERSION);
+    textout_ex(line, font, text, 0, 0, makecol(100, 100, 100), _textmode);
+    return line;
+}
+
+// A copy of a picture that never changes, kept as a texture by the graphics driver: drawn
+// as a sprite it shows the same pixels, without the upload that a picture in memory costs
+// on every frame. Where the driver cannot make one, the picture itself.
+BITMAP *kept_by_driver(BITMAP *picture)
+{
+    // Making the copy switches texturing off and binds textures of its own; the game's
+    // 3D state is put back afterwards.
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
+    BITMAP *const copy = create_video_bitmap(picture->w, picture->h);
+    if (copy)
+        blit(picture, copy, 0, 0, 0, 0, picture->w, picture->h);
+    glPopAttrib();
+    return copy ? copy : picture;
+}
+
+// Right-aligned to two pixels from the screen's right edge, on the top row.
+void draw_version_line(BITMAP *line)
+{
+    draw_sprite_2d(line, SCREEN_W - 2 - line->w, 0);
 }
 
 } // namespace
 
-menu_choice menu()
+MenuPictures open_menu_pictures()
 {
     BITMAP *const picture = image(IMG_MENU);
     BITMAP *const logo = image(IMG_TITLE_LOGO);
-    const int col = getpixel(picture, 0, 0);
+    BITMAP *const version = write_version_line();
+    MenuPictures pictures;
+    pictures.col = getpixel(picture, 0, 0);
+    pictures.x_s = centred(SCREEN_W, picture->w);
+    pictures.y_s = centred(SCREEN_H, picture->h);
+    pictures.picture = kept_by_driver(picture);
+    pictures.logo = kept_by_driver(logo);
+    pictures.version = kept_by_driver(version);
+    if (pictures.version != version)
+        destroy_bitmap(version);
+    return pictures;
+}
+
+void close_menu_pictures(MenuPictures &pictures)
+{
+    // The datafile's own pictures stay with the datafile; the copies are the menu's.
+    if (is_video_bitmap(pictures.picture))
+        destroy_bitmap(pictures.picture);
+    if (is_video_bitmap(pictures.logo))
+        destroy_bitmap(pictures.logo);
+    destroy_bitmap(pictures.version);
+    pictures = MenuPictures();
+}
+
+void draw_menu_frame(const MenuPictures &pictures, const MenuItem *item, bool chosen,
+                     int pointer_x, int pointer_y)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    begin_2d();
+    clear_bitmap(screen);
+    rectfill(screen, 0, 0, SCREEN_W, SCREEN_H, pictures.col);
+    draw_sprite_2d(pictures.picture, pictures.x_s, pictures.y_s);
+    const BITMAP *const logo = pictures.logo;
+    draw_sprite_2d(pictures.logo, SCREEN_W - logo->w, SCREEN_H - logo->h);
+    if (item)
+        draw_outline(*item, pictures.x_s, pictures.y_s);
+    if (chosen) {
+        end_2d();
+        return;
+    }
+    draw_version_line(pictures.version);
+    draw_pointer(pointer_x, pointer_y);
+    end_2d();
+    show_frame();
+}
+
+menu_choice menu()
+{
+    MenuPictures pictures = open_menu_pictures();
     bool choice_flag = false;
 
     for (;;) {
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        begin_2d();
-        clear_bitmap(screen);
-        rectfill(screen, 0, 0, SCREEN_W, SCREEN_H, col);
-        const int x_s = centred(SCREEN_W, picture->w);
-        const int y_s = centred(SCREEN_H, picture->h);
-        draw_sprite_2d(picture, x_s, y_s);
-        draw_sprite_2d(logo, SCREEN_W - logo->w, SCREEN_H - logo->h);
-
         const int pointer_x = mouse_x, pointer_y = mouse_y;
-        const MenuItem *const item = menu_item_at(pointer_x - x_s, pointer_y - y_s);
+        const MenuItem *const item =
+            menu_item_at(pointer_x - pictures.x_s, pointer_y - pictures.y_s);
         if (hover_sound_due(item, choice_flag))
             play_effect(SND_HOVER);
-        if (item) {
-            draw_outline(*item, x_s, y_s);
-            // The choice is made in the frame the button is seen; that frame is never shown.
-            if (mouse_b & 1) {
-                end_2d();
-                return item->result;
-            }
+        // The choice is made in the frame the button is seen; that frame is never shown.
+        const bool chosen = item && (mouse_b & 1);
+        draw_menu_frame(pictures, item, chosen, pointer_x, pointer_y);
+        if (chosen) {
+            close_menu_pictures(pictures);
+            return item->result;
         }
-        draw_version_line();
-        draw_pointer(pointer_x, pointer_y);
-        end_2d();
-        show_frame();
     }
 }

@@ -25,3 +25,23 @@ int centred(int screen_size, int size);
 // Given the item under the pointer this frame, tells whether to play it now and keeps
 // choice_flag (true while the present stay has had its sound).
 bool hover_sound_due(const MenuItem *item, bool &choice_flag);
+
+// The menu's pictures and where they stand, made ready once when the menu opens: copies
+// of the datafile's pictures kept by the graphics driver, so no frame uploads them again.
+struct MenuPictures {
+    BITMAP *picture = nullptr;   // the menu picture with the four items on it
+    BITMAP *logo = nullptr;      // fills the bottom-right corner
+    BITMAP *version = nullptr;   // the version line, written once
+    int col = 0;                 // the background: the menu picture's pixel at (0, 0)
+    int x_s = 0, y_s = 0;        // the menu picture's top-left corner on screen
+};
+
+MenuPictures open_menu_pictures();
+// Releases what open_menu_pictures made.
+void close_menu_pictures(MenuPictures &pictures);
+
+// One menu frame, flip included, with the pointer at (pointer_x, pointer_y) and the
+// outline of the item under it (none when item is null). The frame in which an item is
+// chosen stops after the outline and is never shown.
+void draw_menu_frame(const MenuPictures &pictures, const MenuItem *item, bool chosen,
+                     int pointer_x, int pointer_y);

@@ -8,4 +8,6 @@
 
 menu_choice menu();
 void write_result(int player1_score, int player2_score, int winner);
+// The result screen's one frame, flip included, as write_result shows it.
+void draw_result_screen(int player1_score, int player2_score, int winner);
 void new_round(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam);

@@ -91,6 +91,17 @@ Burst burst_of(explosion_type type)
     return {150, 1.0f, 1.0f, 1.0f, true, true};
 }
 
+std::vector<Particle> burst_particles(const Burst &burst, float x, float y, float z)
+{
+    std::vector<Particle> expl;
+    expl.reserve(burst.size);
+    for (int i = 0; i < burst.size; ++i) {
+        expl.emplace_back(burst.r, burst.g, burst.b);
+        expl.back().set(x, y, z);
+    }
+    return expl;
+}
+
 namespace {
 
 void draw_shot(const Shot &shot)
@@ -103,6 +114,26 @@ void draw_shot(const Shot &shot)
 }
 
 } // namespace
+
+void draw_shot_frame(const Cannon &player1, const Cannon &player2, const Ground &terrain,
+                     const Camera &cam, const Shot &shot)
+{
+    draw_scene(player1, player2, terrain, cam);
+    draw_shot(shot);
+    show_frame();
+}
+
+void draw_explosion_frame(const Cannon &player1, const Cannon &player2, const Ground &terrain,
+                          const Camera &cam, const Burst &burst, const std::vector<Particle> &expl)
+{
+    draw_scene(player1, player2, terrain, cam, burst.show_player1, burst.show_player2);
+    // One batch for the whole burst: a colour and three vertices per particle.
+    glBegin(GL_TRIANGLES);
+    for (const Particle &particle : expl)
+        particle.draw();
+    glEnd();
+    show_frame();
+}
 
 int fire(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player)
 {
@@ -121,11 +152,7 @@ int fire(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int pla
             shot_tick(shot, target);
             cam.set_direction(shot.x, shot.y, shot.z);
         },
-        [&] {
-            draw_scene(player1, player2, terrain, cam);
-            draw_shot(shot);
-            show_frame();
-        });
+        [&] { draw_shot_frame(player1, player2, terrain, cam, shot); });
     if (!landed)
         return -1;
 
@@ -140,12 +167,7 @@ int explosion(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,
               float x, float y, float z, explosion_type type)
 {
     const Burst burst = burst_of(type);
-    std::vector<Particle> expl;
-    expl.reserve(burst.size);
-    for (int i = 0; i < burst.size; ++i) {
-        expl.emplace_back(burst.r, burst.g, burst.b);
-        expl.back().set(x, y, z);
-    }
+    std::vector<Particle> expl = burst_particles(burst, x, y, z);
 
     int time = 0;
     const bool over = frame_loop(
@@ -155,14 +177,6 @@ int explosion(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,
                 particle.move();
             ++time;
         },
-        [&] {
-            draw_scene(player1, player2, terrain, cam, burst.show_player1, burst.show_player2);
-            // One batch for the whole burst: a colour and three vertices per particle.
-            glBegin(GL_TRIANGLES);
-            for (const Particle &particle : expl)
-                particle.draw();
-            glEnd();
-            show_frame();
-        });
+        [&] { draw_explosion_frame(player1, player2, terrain, cam, burst, expl); });
     return over ? 0 : -1;
 }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "globals.h"
+#include "particle.h"
+
+#include <vector>
 
 // One shot, from firing until it comes down.
 struct Shot {
@@ -61,3 +64,6 @@ struct Burst {
 };
 
 Burst burst_of(explosion_type type);
+
+// The burst's particles, all made before its first frame and all starting at (x, y, z).
+std::vector<Particle> burst_particles(const Burst &burst, float x, float y, float z);

@@ -17,8 +17,9 @@ start_match_game() {
     read_menu_size
     PANEL_H=$(dat -l "$GAME_DATA_DIR/images.dat" | sed -n 's/.* PANEL1 .*([0-9]*x\([0-9]*\),.*/\1/p')
     [ -n "$PANEL_H" ] || fail "no PANEL1 object listed in images.dat"
-    # A sanitizer build wants its runtime first; the preloaded rand comes before it.
-    start_game PATH="$NO_XMESSAGE" FIXED_RAND="$1" LD_PRELOAD="$FIXED_RAND_LIBRARY" \
+    # A sanitizer build wants its runtime first; the preloaded rand comes before it. The
+    # sanitizer build's tests preload a library of their own, kept after it.
+    start_game PATH="$NO_XMESSAGE" FIXED_RAND="$1" LD_PRELOAD="$FIXED_RAND_LIBRARY${LD_PRELOAD:+ $LD_PRELOAD}" \
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
     wait_for_game_window
     [ "$GAME_W x $GAME_H" = "800 x 600" ] || fail "window is $GAME_W x $GAME_H"

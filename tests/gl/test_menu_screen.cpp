@@ -8,9 +8,7 @@
 #include "menu.h"
 #include "misc.h"
 #include "render.h"
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "x_input.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -38,107 +36,30 @@ Rgb rgb_of(BITMAP *bmp, int x, int y)
     return Rgb{getr32(c), getg32(c), getb32(c)};
 }
 
-// A connection of its own to the X server, used by one thread at a time: the player
-// thread while menu() runs, the test's main thread after it has returned.
-class XInput {
-public:
-    XInput() : display(XOpenDisplay(nullptr))
-    {
-        if (!display)
-            throw std::runtime_error("cannot open the X display");
-        window = game_window();
+// Allegro takes the first pointer motion it sees for a step from the middle of the
+// window, then puts the X pointer where it thinks it is; from then on the two agree.
+void settle_pointer(XInput &input)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        input.move(SCREEN_W / 2 + tries % 2, SCREEN_H / 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (mouse_x == SCREEN_W / 2 + tries % 2 && mouse_y == SCREEN_H / 2)
+            return;
     }
-    ~XInput() { XCloseDisplay(display); }
+    throw std::runtime_error("Allegro's pointer never followed the X pointer");
+}
 
-    // Moves the pointer to window position (x, y).
-    void move(int x, int y)
-    {
-        int root_x, root_y;
-        Window child;
-        XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &root_x, &root_y,
-                              &child);
-        XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
-        XSync(display, False);
+// Waits until a shown frame has the game's pointer drawn at window position (x, y).
+void wait_for_pointer(XInput &input, int x, int y)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(same(input.shown(x, y), WHITE) && same(input.shown(x - 3, y), BLACK) &&
+             same(input.shown(x + 3, y), BLACK) && same(input.shown(x, y - 3), BLACK))) {
+        if (std::chrono::steady_clock::now() > end)
+            throw std::runtime_error("the pointer was never shown there");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-
-    void button(unsigned button, bool down)
-    {
-        XTestFakeButtonEvent(display, button, down, CurrentTime);
-        XSync(display, False);
-    }
-
-    // Allegro takes the first pointer motion it sees for a step from the middle of the
-    // window, then puts the X pointer where it thinks it is; from then on the two agree.
-    void settle_pointer()
-    {
-        for (int tries = 0; tries < 100; ++tries) {
-            move(SCREEN_W / 2 + tries % 2, SCREEN_H / 2);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (mouse_x == SCREEN_W / 2 + tries % 2 && mouse_y == SCREEN_H / 2)
-                return;
-        }
-        throw std::runtime_error("Allegro's pointer never followed the X pointer");
-    }
-
-    // Waits until a shown frame has the game's pointer drawn at window position (x, y).
-    void wait_for_pointer(int x, int y)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!(same(shown(x, y), WHITE) && same(shown(x - 3, y), BLACK) &&
-                 same(shown(x + 3, y), BLACK) && same(shown(x, y - 3), BLACK))) {
-            if (std::chrono::steady_clock::now() > end)
-                throw std::runtime_error("the pointer was never shown there");
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-
-    Rgb shown(int x, int y) { return read(x, y, 1, 1)[0]; }
-
-    // The whole window as the X server shows it, y from the top.
-    std::vector<Rgb> shown() { return read(0, 0, SCREEN_W, SCREEN_H); }
-
-private:
-    Display *display;
-    Window window;
-
-    std::vector<Rgb> read(int x0, int y0, int w, int h)
-    {
-        XImage *image = XGetImage(display, window, x0, y0, w, h, AllPlanes, ZPixmap);
-        if (!image)
-            throw std::runtime_error("cannot read the window");
-        std::vector<Rgb> pixels;
-        pixels.reserve(static_cast<size_t>(w) * h);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const unsigned long p = XGetPixel(image, x, y);
-                pixels.push_back(Rgb{static_cast<int>((p >> 16) & 0xff),
-                                     static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)});
-            }
-        }
-        XDestroyImage(image);
-        return pixels;
-    }
-
-    // The window the game draws in: the mapped top-level window of the screen's size.
-    Window game_window()
-    {
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-        Window found = 0;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes a;
-            if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
-                a.width == SCREEN_W && a.height == SCREEN_H)
-                found = children[i];
-        }
-        if (children)
-            XFree(children);
-        if (!found)
-            throw std::runtime_error("the game window is not on the X server");
-        return found;
-    }
-};
+}
 
 class MenuScreen : public ::testing::Test {
 protected:
@@ -155,7 +76,7 @@ protected:
         x_s = SCREEN_W / 2 - picture->w / 2;
         y_s = SCREEN_H / 2 - picture->h / 2;
         background = rgb_of(picture, 0, 0);
-        input.settle_pointer();
+        settle_pointer(input);
     }
 
     // Runs the menu while a second thread plays the player's gesture on the test's own
@@ -189,7 +110,7 @@ protected:
     {
         return menu_played_by([=] {
             input.move(x_s + x, y_s + y);
-            input.wait_for_pointer(x_s + x, y_s + y);
+            wait_for_pointer(input, x_s + x, y_s + y);
             input.button(1, true);
         });
     }
@@ -199,6 +120,8 @@ protected:
         return frame[static_cast<size_t>(y) * SCREEN_W + x];
     }
 
+    // Used by one thread at a time: the player thread while menu() runs, the test's
+    // main thread after it has returned.
     XInput input;
     BITMAP *picture = nullptr, *logo = nullptr;
     int x_s = 0, y_s = 0;
@@ -317,14 +240,14 @@ TEST_F(MenuScreen, OnlyTheLeftButtonChooses)
     // Right and middle clicks on Single game, then a left click on Exit: Exit is chosen.
     const menu_choice choice = menu_played_by([&] {
         input.move(x_s + 70, y_s + 183);
-        input.wait_for_pointer(x_s + 70, y_s + 183);
+        wait_for_pointer(input, x_s + 70, y_s + 183);
         for (unsigned b : {3u, 2u}) {
             input.button(b, true);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             input.button(b, false);
         }
         input.move(x_s + 236, y_s + 364);
-        input.wait_for_pointer(x_s + 236, y_s + 364);
+        wait_for_pointer(input, x_s + 236, y_s + 364);
         input.button(1, true);
     });
     EXPECT_EQ(choice, CHOICE_EXIT);
@@ -335,7 +258,7 @@ TEST_F(MenuScreen, HoldingTheButtonWhileMovingOntoAnItemChoosesIt)
     // Pressed on no item, nothing happens; the first frame on Best of five chooses it.
     const menu_choice choice = menu_played_by([&] {
         input.move(x_s + 250, y_s + 300);
-        input.wait_for_pointer(x_s + 250, y_s + 300);
+        wait_for_pointer(input, x_s + 250, y_s + 300);
         input.button(1, true);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         input.move(x_s + 300, y_s + 171);

@@ -6,17 +6,14 @@
 #include "gl_window.h"
 #include "misc.h"
 #include "render.h"
+#include "x_input.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -42,99 +39,10 @@ bool wait_for(const std::function<bool()> &condition, std::chrono::milliseconds 
     return true;
 }
 
-// A connection of its own to the X server: XTest input and reading the game window's
-// picture as the server shows it. Safe to use from a second thread because it shares
-// nothing with Allegro's connection.
-class XInput {
-public:
-    XInput() : display(XOpenDisplay(nullptr))
-    {
-        if (!display)
-            throw std::runtime_error("cannot open the X display");
-        window = find_game_window();
-    }
-    ~XInput() { XCloseDisplay(display); }
-
-    void point_into_window()
-    {
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates(display, window, DefaultRootWindow(display), SCREEN_W / 2,
-                              SCREEN_H / 2, &x, &y, &child);
-        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-        XSync(display, False);
-    }
-
-    void key(KeySym sym, bool down)
-    {
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), down, CurrentTime);
-        XSync(display, False);
-    }
-
-    void button(bool down)
-    {
-        XTestFakeButtonEvent(display, 1, down, CurrentTime);
-        XSync(display, False);
-    }
-
-    // The window's pixel as the X server shows it, not as OpenGL holds it.
-    Rgb shown_pixel(int x, int y)
-    {
-        std::vector<Rgb> one(1);
-        read_area(x, y, 1, 1, one);
-        return one[0];
-    }
-
-    void read_window(std::vector<Rgb> &pixels) { read_area(0, 0, SCREEN_W, SCREEN_H, pixels); }
-
-private:
-    Display *display;
-    Window window;
-
-    void read_area(int x, int y, int w, int h, std::vector<Rgb> &pixels)
-    {
-        XImage *image = XGetImage(display, window, x, y, w, h, AllPlanes, ZPixmap);
-        if (!image)
-            throw std::runtime_error("cannot read the test window");
-        for (int row = 0; row < h; ++row) {
-            for (int col = 0; col < w; ++col) {
-                const unsigned long p = XGetPixel(image, col, row);
-                pixels[static_cast<size_t>(row) * w + col] =
-                    Rgb{static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
-                        static_cast<int>(p & 0xff)};
-            }
-        }
-        XDestroyImage(image);
-    }
-
-    // The test window: the mapped top-level window of the test's size.
-    Window find_game_window()
-    {
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-        Window found = 0;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes a;
-            if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
-                a.width == SCREEN_W && a.height == SCREEN_H)
-                found = children[i];
-        }
-        if (children)
-            XFree(children);
-        if (!found)
-            throw std::runtime_error("the test window is not on the X server");
-        return found;
-    }
-};
-
 // The whole window as the X server shows it to the player, read once, y from the top.
 class Frame {
 public:
-    explicit Frame(XInput &input) : pixels(static_cast<size_t>(SCREEN_W) * SCREEN_H)
-    {
-        input.read_window(pixels);
-    }
+    explicit Frame(XInput &input) : pixels(input.shown()) {}
     Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y) * SCREEN_W + x]; }
 
 private:
@@ -250,7 +158,7 @@ protected:
     void show_and_end(const ResultCase &c)
     {
         XInput input;
-        input.point_into_window();
+        input.move(SCREEN_W / 2, SCREEN_H / 2);
 
         // Something else on screen first, so the thread can tell when the result is up.
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -265,7 +173,7 @@ protected:
         std::atomic<bool> returned(false), shown(false), left_early(false), input_sent(false);
         std::thread ender([&] {
             XInput own;
-            shown = wait_for([&] { return same(own.shown_pixel(5, 5), BACKGROUND); },
+            shown = wait_for([&] { return same(own.shown(5, 5), BACKGROUND); },
                              std::chrono::seconds(10));
             // The screen must stay up while no new input comes.
             left_early = wait_for([&] { return returned.load(); }, std::chrono::milliseconds(300));
@@ -275,10 +183,10 @@ protected:
                 own.key(XK_a, false);
                 return;
             }
-            own.button(true);
+            own.button(1, true);
             // Held until the wait has seen it, as a player's click would be.
             wait_for([&] { return returned.load(); }, std::chrono::seconds(10));
-            own.button(false);
+            own.button(1, false);
         });
         write_result(c.player1_score, c.player2_score, c.winner);
         returned = true;

@@ -10,9 +10,8 @@
 #include "shot.h"
 
 #include "gl_window.h"
+#include "x_input.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -81,21 +80,13 @@ bool wait_for(const std::function<bool()> &seen, double limit = 5.0)
     return false;
 }
 
-// The keyboard and mouse of the X server the window lives on, driven through XTest.
+// The keyboard and mouse of the X server the window lives on: each call sends real X
+// input and waits until Allegro's own input state shows it.
 class Input {
 public:
-    Input() : display(XOpenDisplay(nullptr))
-    {
-        if (!display)
-            throw std::runtime_error("no X display for XTest");
-        window = find_game_window();
-    }
-    ~Input() { XCloseDisplay(display); }
-
     bool key(KeySym sym, int allegro_key, bool down)
     {
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), down, CurrentTime);
-        XFlush(display);
+        x_input.key(sym, down);
         return wait_for([=] { return (key_state(allegro_key) != 0) == down; });
     }
 
@@ -105,13 +96,8 @@ public:
     // until Allegro's pointer is there.
     bool move(int x, int y)
     {
-        int root_x = 0, root_y = 0;
-        Window child;
-        XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &root_x,
-                              &root_y, &child);
         for (int attempt = 0; attempt < 20; ++attempt) {
-            XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
-            XFlush(display);
+            x_input.move(x, y);
             if (wait_for([=] { return mouse_x == x && mouse_y == y; }, 0.25))
                 return true;
         }
@@ -120,8 +106,7 @@ public:
 
     bool button(bool down)
     {
-        XTestFakeButtonEvent(display, 1, down, CurrentTime);
-        XFlush(display);
+        x_input.button(1, down);
         return wait_for([=] { return ((mouse_b & 1) != 0) == down; });
     }
 
@@ -138,28 +123,7 @@ public:
 private:
     static int key_state(int allegro_key) { return ::key[allegro_key]; }
 
-    // The game's window: the only one on the server of the window's size.
-    Window find_game_window()
-    {
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-        Window found = 0;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes a;
-            if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
-                a.width == SCREEN_W && a.height == SCREEN_H)
-                found = children[i];
-        }
-        if (children)
-            XFree(children);
-        if (!found)
-            throw std::runtime_error("the game's window is not on the X server");
-        return found;
-    }
-
-    Display *display;
-    Window window;
+    XInput x_input;
 };
 
 // Everything Allegro's sound driver plays lands in a file: ALSA's file plugin, set up

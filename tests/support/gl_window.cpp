@@ -2,14 +2,13 @@
 #include "gl_window.h"
 
 #include "render.h"
+#include "assetgen/png.h"
 
 #include <GL/glut.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -70,79 +69,28 @@ Rgb read_pixel(int x, int y, GLenum buffer)
     return Rgb{rgb[0], rgb[1], rgb[2]};
 }
 
-// PNG with uncompressed (stored) deflate blocks: no library needed.
-static uint32_t crc32_of(const std::vector<uint8_t> &bytes, size_t from)
-{
-    uint32_t crc = 0xffffffffu;
-    for (size_t i = from; i < bytes.size(); ++i) {
-        crc ^= bytes[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-static void put32(std::vector<uint8_t> &out, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-static void put_chunk(std::vector<uint8_t> &png, const char *type, const std::vector<uint8_t> &data)
-{
-    put32(png, static_cast<uint32_t>(data.size()));
-    size_t start = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data.begin(), data.end());
-    put32(png, crc32_of(png, start));
-}
-
 std::string save_screenshot(const std::string &name, GLenum buffer)
 {
     const int w = SCREEN_W, h = SCREEN_H;
-    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 3);
+    std::vector<uint8_t> bottom_up(static_cast<size_t>(w) * h * 4);
     glReadBuffer(buffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
 
-    std::vector<uint8_t> raw;   // filter byte 0 per row, rows top to bottom
+    // OpenGL hands the rows from the bottom, the PNG wants them from the top; the window
+    // has no transparency, so every pixel is opaque whatever the buffer's alpha says.
+    const size_t row_bytes = static_cast<size_t>(w) * 4;
+    std::vector<uint8_t> rgba;
+    rgba.reserve(bottom_up.size());
     for (int row = h - 1; row >= 0; --row) {
-        raw.push_back(0);
-        raw.insert(raw.end(), pixels.begin() + static_cast<long>(row) * w * 3,
-                   pixels.begin() + static_cast<long>(row + 1) * w * 3);
+        const auto from = bottom_up.begin() + static_cast<long>(row * row_bytes);
+        rgba.insert(rgba.end(), from, from + static_cast<long>(row_bytes));
     }
-    std::vector<uint8_t> z = {0x78, 0x01};
-    uint32_t a = 1, b = 0;
-    for (uint8_t byte : raw) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    for (size_t at = 0; at < raw.size(); at += 65535) {
-        size_t n = std::min<size_t>(65535, raw.size() - at);
-        z.push_back(at + n == raw.size() ? 1 : 0);
-        z.push_back(static_cast<uint8_t>(n));
-        z.push_back(static_cast<uint8_t>(n >> 8));
-        z.push_back(static_cast<uint8_t>(~n));
-        z.push_back(static_cast<uint8_t>(~n >> 8));
-        z.insert(z.end(), raw.begin() + static_cast<long>(at), raw.begin() + static_cast<long>(at + n));
-    }
-    put32(z, (b << 16) | a);
-
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    std::vector<uint8_t> header;
-    put32(header, static_cast<uint32_t>(w));
-    put32(header, static_cast<uint32_t>(h));
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    put_chunk(png, "IHDR", header);
-    put_chunk(png, "IDAT", z);
-    put_chunk(png, "IEND", {});
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 255;
 
     mkdir(TEST_ARTIFACT_DIR, 0755);
-    std::string path = std::string(TEST_ARTIFACT_DIR) + "/" + name + ".png";
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
-        throw std::runtime_error("cannot write " + path);
-    fwrite(png.data(), 1, png.size(), f);
-    fclose(f);
+    const std::string path = std::string(TEST_ARTIFACT_DIR) + "/" + name + ".png";
+    write_png(path, w, h, rgba);
     return path;
 }

@@ -1,10 +1,11 @@
 /* Preloaded into the game by end-to-end tests to fix every random choice of a run:
  * rand() returns the numbers listed in FIXED_RAND (comma-separated, 0..32767) in
- * order, then a fixed pseudo-random sequence of its own, whatever srand was told. */
+ * order, then a fixed pseudo-random sequence of its own, whatever srand was told.
+ * With FIXED_RAND_CYCLE set the list starts over instead, for runs of many games. */
 #include <stdlib.h>
 
-static const char *next_listed;
-static int started;
+static const char *listed, *next_listed;
+static int started, cycle;
 static unsigned int state = 12345u;
 
 static int listed_number(int *number)
@@ -27,11 +28,17 @@ int rand(void)
     int number;
 
     if (!started) {
-        next_listed = getenv("FIXED_RAND");
+        listed = next_listed = getenv("FIXED_RAND");
+        cycle = getenv("FIXED_RAND_CYCLE") != NULL;
         started = 1;
     }
     if (listed_number(&number))
         return number;
+    if (cycle) {
+        next_listed = listed;
+        if (listed_number(&number))
+            return number;
+    }
     state = state * 1103515245u + 12345u;
     return (int)((state >> 16) & 0x7fffu);
 }
