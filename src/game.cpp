@@ -95,6 +95,7 @@ void play()
         if (choice != CHOICE_EXIT)
             run_match(choice, player1, player2, terrain, cam, quit);
     }
+    release_menu_pictures();
 }
 
 void shut_down(Settings settings)

@@ -142,9 +142,25 @@ void draw_menu_frame(const MenuPictures &pictures, const MenuItem *item, bool ch
     show_frame();
 }
 
+namespace {
+
+// Made on the first visit to the menu and kept for the whole game: the driver's copies
+// cost an upload each, and some of what they take is not given back when they go.
+MenuPictures kept_pictures;
+
+} // namespace
+
+void release_menu_pictures()
+{
+    if (kept_pictures.picture)
+        close_menu_pictures(kept_pictures);
+}
+
 menu_choice menu()
 {
-    MenuPictures pictures = open_menu_pictures();
+    if (!kept_pictures.picture)
+        kept_pictures = open_menu_pictures();
+    const MenuPictures &pictures = kept_pictures;
     bool choice_flag = false;
 
     for (;;) {
@@ -156,9 +172,7 @@ menu_choice menu()
         // The choice is made in the frame the button is seen; that frame is never shown.
         const bool chosen = item && (mouse_b & 1);
         draw_menu_frame(pictures, item, chosen, pointer_x, pointer_y);
-        if (chosen) {
-            close_menu_pictures(pictures);
+        if (chosen)
             return item->result;
-        }
     }
 }

@@ -26,7 +26,7 @@ int centred(int screen_size, int size);
 // choice_flag (true while the present stay has had its sound).
 bool hover_sound_due(const MenuItem *item, bool &choice_flag);
 
-// The menu's pictures and where they stand, made ready once when the menu opens: copies
+// The menu's pictures and where they stand, made ready on the first visit: copies
 // of the datafile's pictures kept by the graphics driver, so no frame uploads them again.
 struct MenuPictures {
     BITMAP *picture = nullptr;   // the menu picture with the four items on it

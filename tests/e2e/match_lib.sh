@@ -64,8 +64,17 @@ menu_picture_steady() {
     mv "$SCRATCH/menu_now.png" "$MENU_PICTURE"
     [ -n "$last" ] && same_picture "$MENU_PICTURE" "$last"
 }
-back_in_menu() {
+# The game's pointer drawn at the parking place, off the menu picture. The game draws it
+# where the mouse last moved to, which after a match or at the start can be the middle of
+# the picture: until it is parked, the mouse moves away and back for the game to follow.
+pointer_parked() {
+    pointer_shown 20 $((GAME_H - 20)) && return 0
+    point_at 21 $((GAME_H - 21))
     park_pointer
+    return 1
+}
+back_in_menu() {
+    pointer_parked || return 1
     grab
     cut_out $((GAME_W / 2 - MENU_W / 2)) $((GAME_H / 2 - MENU_H / 2)) "$MENU_W" "$MENU_H" "$SCRATCH/menu_now.png"
     same_picture "$SCRATCH/menu_now.png" "$MENU_PICTURE"
@@ -91,6 +100,19 @@ choose() {  # "X Y" of the item in the picture
         [ "$(pixel 0 $((GAME_H / 2)))" != "$background" ] && return 0
     done
     fail "the menu did not close on a click"
+}
+
+# Ends the result screen with a key, pressed again while the screen stays: on a loaded
+# machine the screen can be up a moment before the game waits for the key.
+dismiss_result() {
+    local tries
+    park_pointer
+    for tries in 1 2 3 4 5; do
+        xdotool key a
+        sleep 0.5
+        result_screen_shown || return 0
+    done
+    fail "the result screen stayed after five keys"
 }
 
 # Whose aiming panel is at the bottom-left corner, from one grab: "none" unless its power

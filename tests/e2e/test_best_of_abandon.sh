@@ -27,7 +27,7 @@ expect_result_scores 0 0
 expect_no_winner_line
 note "standings: 0 - 0, no winner line"
 
-xdotool key a
+dismiss_result
 wait_until "the menu after the standings" back_in_menu
 note "back in the menu after one result screen"
 exit_from_menu

@@ -45,7 +45,7 @@ expect_result_scores 0 1
 expect_winner_line 2
 note "result screen: 0 - 1, PLAYER 2 WINS!"
 
-xdotool key a
+dismiss_result
 wait_until "the menu after the result screen" back_in_menu
 note "back in the menu"
 exit_from_menu
