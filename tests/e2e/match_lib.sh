@@ -6,6 +6,13 @@ source "$SOURCE_DIR/tests/e2e/lib.sh"
 TEST_NAME=$(basename "$0" .sh)
 FRAME=
 
+# A failure leaves a picture of the screen in the artifacts folder.
+eval "fail_without_picture() $(declare -f fail | tail -n +2)"
+fail() {
+    import -window root "$ARTIFACT_DIR/${TEST_NAME}_failure.png" 2>/dev/null
+    fail_without_picture "$@"
+}
+
 # The game in a window of 800 x 600 with its first random numbers fixed (comma-separated),
 # its sound going to lib.sh's file and its messages to standard output. The settings
 # file is written loosely, so the canonical one found at the end is plainly a rewrite.
@@ -53,6 +60,7 @@ MENU_PICTURE=
 remember_menu() {
     park_pointer
     wait_until "the menu" menu_shown
+    wait_until "the game's pointer parked" pointer_parked
     wait_until "a steady menu picture" menu_picture_steady
     note "menu shown"
 }
