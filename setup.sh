@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing from Debian's packages, builds the game and its datafiles,
-# then plays it (./setup.sh play) or runs every test (./setup.sh test).
+# then plays it (./setup.sh play) or runs every test (./setup.sh test), in a normal build
+# and in one under the sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -36,7 +37,14 @@ play)
 test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
     build
-    ctest --test-dir build --output-on-failure -j "$(nproc)"
+    status=0
+    ctest --test-dir build --output-on-failure -j "$(nproc)" || status=1
+    # The same suite once more with the game built under AddressSanitizer and
+    # UndefinedBehaviorSanitizer: any report fails the test that met it.
+    cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVODORUVO_SANITIZE=ON
+    cmake --build build-sanitize -j "$(nproc)"
+    ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)" || status=1
+    exit "$status"
     ;;
 *)
     echo "usage: $0 play|test" >&2

@@ -25,12 +25,15 @@ mkdir -p "$ARTIFACT_DIR"
 
 # The game under memcheck: a wrapper in its place, so the helpers start, watch and stop
 # it as they would the game itself.
+# The game runs with a PATH where nothing is found (its messages then go to standard
+# output), so valgrind is named in full.
+VALGRIND=$(command -v valgrind) || { echo "valgrind is not installed" >&2; exit 1; }
 WRAPPER=$(mktemp)
 cat >"$WRAPPER" <<EOF
 #!/bin/sh
-exec valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite \\
+exec $VALGRIND --tool=memcheck --leak-check=full --show-leak-kinds=definite \\
     --errors-for-leak-kinds=definite --error-exitcode=99 --num-callers=40 \\
-    --keep-debuginfo=yes --suppressions=$ROOT/tests/sanitizers/valgrind.supp \\
+    --keep-debuginfo=yes --child-silent-after-fork=yes --suppressions=$ROOT/tests/sanitizers/valgrind.supp \\
     --log-file=$LOG "$BUILD_DIR/rovodoruvo"
 EOF
 chmod +x "$WRAPPER"
@@ -42,13 +45,6 @@ source "$ROOT/tests/e2e/match_lib.sh"
 
 # Under memcheck the game looks at the mouse and keys seldom, so each press is held until
 # the game has acted on it.
-hold_button_until() {  # what, condition...
-    local what=$1
-    shift
-    xdotool mousedown 1
-    wait_until "$what" "$@"
-    xdotool mouseup 1
-}
 hold_key_until() {  # key, what, condition...
     local key=$1 what=$2
     shift 2
@@ -58,6 +54,7 @@ hold_key_until() {  # key, what, condition...
 }
 menu_gone() { [ "$(pixel 0 $((GAME_H / 2)))" != "$MENU_BACKGROUND" ]; }
 result_gone() { ! result_screen_shown; }
+no_panel() { [ "$(panel_owner)" = none ]; }
 
 [ "$(shot_outcome -17 7 17 7 50 30 0 3.5)" = hit ] || fail "player 1's starting shot should hit"
 export FIXED_RAND_CYCLE=1
@@ -68,7 +65,7 @@ note "menu shown $(seconds_since_start) s after launch"
 MENU_BACKGROUND=$(pixel 0 $((GAME_H / 2)))
 
 menu_point $SINGLE_GAME
-hold_button_until "the menu to close" menu_gone
+click_until "the menu to close" menu_gone
 wait_until "player 1's aiming panel" panel_of 1
 note "player 1 aims"
 hold_key_until space "the shot to leave" no_panel
@@ -77,7 +74,7 @@ note "result screen"
 hold_key_until a "the menu after the result screen" result_gone
 wait_until "the menu" menu_shown
 menu_point $EXIT_ITEM
-hold_button_until "the game to leave the menu" menu_gone
+click_until "the game to leave the menu" menu_gone
 wait_for_exit
 note "game ended with exit code $GAME_RC"
 

@@ -1,15 +1,20 @@
-/* Preloaded into the game by the long-play test to count the OpenGL display lists alive.
- * It wraps glGenLists and glDeleteLists, whether the game calls them directly or through
- * a pointer from glXGetProcAddress, and keeps the set of list names made and not yet
- * deleted. After every change it writes one line to the file named by GL_LIST_COUNTER_FILE:
- *     live N made M deleted D
- * (lists alive, lists ever made, lists deleted that were alive), through a temporary file
- * renamed over it, so a reader never sees half a line. */
+/* Preloaded into the game by the long-play test to count the OpenGL display lists alive
+ * and to tell how much memory the game holds from malloc. It wraps glGenLists and
+ * glDeleteLists, whether the game calls them directly or through a pointer from
+ * glXGetProcAddress, and keeps the set of list names made and not yet deleted. It writes
+ * one line to the file named by GL_LIST_COUNTER_FILE after every change of lists, and
+ * again at the next frame shown (glXSwapBuffers) after the process gets SIGUSR1:
+ *     live N made M deleted D heap H reports R
+ * (lists alive, lists ever made, lists deleted that were alive, bytes in use from malloc
+ * in every arena, reports written so far), through a temporary file renamed over it, so
+ * a reader never sees half a line. */
 #define _GNU_SOURCE
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,13 +23,15 @@
 typedef GLuint (*gen_lists_fn)(GLsizei);
 typedef void (*delete_lists_fn)(GLuint, GLsizei);
 typedef __GLXextFuncPtr (*get_proc_fn)(const GLubyte *);
+typedef void (*swap_buffers_fn)(Display *, GLXDrawable);
 
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 
 /* The live names: an open-addressing hash set of non-zero names (0 is never a list). */
 static GLuint *names;
 static size_t capacity, used;
-static unsigned long made, deleted;
+static unsigned long made, deleted, reports;
+static volatile sig_atomic_t report_asked;
 
 static size_t slot_of(GLuint name)
 {
@@ -87,6 +94,7 @@ static void remove_name(GLuint name)
 static void report(void)
 {
     const char *path = getenv("GL_LIST_COUNTER_FILE");
+    struct mallinfo2 heap = mallinfo2();
     char temp[4096];
     FILE *f;
 
@@ -95,9 +103,29 @@ static void report(void)
     f = fopen(temp, "w");
     if (!f)
         return;
-    fprintf(f, "live %zu made %lu deleted %lu\n", used, made, deleted);
+    fprintf(f, "live %zu made %lu deleted %lu heap %zu reports %lu\n", used, made, deleted,
+            heap.uordblks + heap.hblkhd, ++reports);
     if (fclose(f) == 0)
         rename(temp, path);
+}
+
+/* malloc is not safe in a signal handler: the handler only asks, and the report is
+ * written from the game's own flow at its next frame. */
+static void ask_for_report(int signal_number)
+{
+    (void)signal_number;
+    report_asked = 1;
+}
+
+__attribute__((constructor)) static void listen_for_requests(void)
+{
+    struct sigaction action;
+
+    memset(&action, 0, sizeof action);
+    action.sa_handler = ask_for_report;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &action, NULL);
 }
 
 static void *next_symbol(const char *name)
@@ -141,6 +169,21 @@ void glDeleteLists(GLuint list, GLsizei range)
     pthread_mutex_lock(&lock);
     for (i = 0; i < range; i++)
         remove_name(list + (GLuint)i);
+    report();
+    pthread_mutex_unlock(&lock);
+}
+
+void glXSwapBuffers(Display *display, GLXDrawable drawable)
+{
+    static swap_buffers_fn real;
+
+    if (!real)
+        real = (swap_buffers_fn)next_symbol("glXSwapBuffers");
+    real(display, drawable);
+    if (!report_asked)
+        return;
+    report_asked = 0;
+    pthread_mutex_lock(&lock);
     report();
     pthread_mutex_unlock(&lock);
 }
