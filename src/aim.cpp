@@ -140,10 +140,19 @@ int aiming_turn(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,
     float camx = cam.posx;
     clear_keybuf();
 
+    bool ticked = false;
     const bool fired = frame_loop(
         [] { return key[KEY_SPACE] != 0; },
-        [&] { aiming_tick(active, cam, camx, panel, who); },
+        [&] {
+            aiming_tick(active, cam, camx, panel, who);
+            ticked = true;
+        },
         [&] { draw_aiming_frame(player1, player2, terrain, cam, who, panel, mouse_x, mouse_y); });
+    // The gears' sound loops: left running by a button still held at SPACE or ESC, it
+    // would whirr on through the shot, or in the menu, until the next turn. A turn that
+    // ran stops it on its way out; one that ended before its first tick touched nothing.
+    if (ticked)
+        adjust_gears(ADJUST_STOP);
     return fired ? 0 : -1;
 }
 

@@ -555,6 +555,32 @@ TEST_F(Turns, TheGearsSoundWhileElevationMovesAndStopOnThePowerButtons)
     EXPECT_EQ(player1.alpha, 89.95f);
 }
 
+TEST_F(Turns, TheGearsFallSilentWhenTheTurnEndsWithTheButtonStillHeld)
+{
+    const struct {
+        KeySym sym;
+        int key;
+        int result;
+    } ends[] = {{XK_space, KEY_SPACE, 0}, {XK_Escape, KEY_ESC, -1}};
+    for (const auto &end : ends) {
+        player1.alpha = 30;
+        ASSERT_TRUE(input.move(135, screen_row(PLAYER1_AIMING, 78)));
+        ASSERT_TRUE(input.button(true));
+        bool running_before = false;
+        FrameScript s;
+        s.look = [&](long frame) {
+            if (frame == 3) {
+                running_before = adjust_voice_runs();
+                input.key(end.sym, end.key, true);
+            }
+        };
+        EXPECT_EQ(aim(s, PLAYER1_AIMING), end.result);
+        EXPECT_TRUE(running_before) << end.key;
+        EXPECT_FALSE(adjust_voice_runs()) << end.key;
+        input.release_all();
+    }
+}
+
 namespace {
 
 // A shot that lands on player 2's cannon: 50 ticks of flight.
