@@ -1,0 +1,378 @@
+// The connection's own thread: ENet serviced every millisecond or two, the greeting and
+// its refusals, every packet decoded and checked before the game's flow sees it, and the
+// other machine's leaving turned into words.
+#include "net_link.h"
+
+#include "aim.h"
+#include "globals.h"
+
+#include <enet/enet.h>
+
+#include <chrono>
+
+namespace {
+
+// A machine that stops answering is given up after this long (ENet pings every half
+// second), well inside the five seconds in which a player is told.
+const enet_uint32 TIMEOUT_MINIMUM_MS = 2000;
+const enet_uint32 TIMEOUT_MAXIMUM_MS = 3000;
+// How long one service call may wait for a packet: the delay a message sent by the game
+// can see before it leaves.
+const enet_uint32 SERVICE_WAIT_MS = 1;
+// A goodbye is given this long to be heard before the connection is cut.
+const auto GOODBYE_WAIT = std::chrono::milliseconds(500);
+
+std::string other_player(bool is_host)
+{
+    return is_host ? "Player 2" : "Player 1";
+}
+
+std::string ip_of(const ENetAddress &address)
+{
+    char text[64];
+    if (enet_address_get_host_ip(&address, text, sizeof text) != 0)
+        return "an unknown address";
+    return text;
+}
+
+// What each side may say once the greeting is done: the host never aims for player 2,
+// nor the guest for player 1, and only the host decides rounds, matches and shots.
+bool may_send(bool from_host, message_type type)
+{
+    switch (type) {
+    case MSG_AIM:
+    case MSG_FIRE:
+    case MSG_ABANDON:
+    case MSG_RESULT_DONE:
+        return true;
+    case MSG_MATCH:
+    case MSG_ROUND:
+    case MSG_SHOT_END:
+        return from_host;
+    default:
+        return false;
+    }
+}
+
+// Panel values are checked against the sender's own panel: the host is player 1.
+bool values_allowed(bool from_host, const Message &message)
+{
+    if (message.type != MSG_AIM && message.type != MSG_FIRE)
+        return true;
+    return panel_can_show(message.values, (from_host ? PLAYER1_AIMING : PLAYER2_AIMING).bounds);
+}
+
+} // namespace
+
+NetLibrary::NetLibrary()
+{
+    if (enet_initialize() != 0)
+        throw init_error("Error starting the network.\n\n", "ENet could not be initialised");
+}
+
+NetLibrary::~NetLibrary()
+{
+    enet_deinitialize();
+}
+
+NetLink::NetLink(bool is_host_, int port_, ENetHost *host)
+    : is_host(is_host_), port(port_), host_(host), state_(is_host_ ? LINK_WAITING : LINK_CONNECTING)
+{
+}
+
+std::unique_ptr<NetLink> NetLink::host(int port)
+{
+    ENetAddress address;
+    address.host = ENET_HOST_ANY;
+    address.port = static_cast<enet_uint16>(port);
+    // Two peers: the guest, and room to tell a second one that the game is taken.
+    ENetHost *const host = enet_host_create(&address, 2, 1, 0, 0);
+    if (!host)
+        throw init_error("Error hosting a network game.\n\n",
+                         "UDP port " + std::to_string(port) + " cannot be used");
+    std::unique_ptr<NetLink> link(new NetLink(true, port, host));
+    link->thread_ = std::thread(&NetLink::run, link.get());
+    return link;
+}
+
+std::unique_ptr<NetLink> NetLink::join(const std::string &name, int port)
+{
+    ENetAddress address;
+    if (enet_address_set_host(&address, name.c_str()) != 0)
+        throw init_error("Error joining a network game.\n\n", "Cannot find the host " + name);
+    address.port = static_cast<enet_uint16>(port);
+    ENetHost *const host = enet_host_create(nullptr, 1, 1, 0, 0);
+    if (!host)
+        throw init_error("Error joining a network game.\n\n", "No UDP socket could be opened");
+    ENetPeer *const peer = enet_host_connect(host, &address, 1, 0);
+    if (!peer) {
+        enet_host_destroy(host);
+        throw init_error("Error joining a network game.\n\n", "No connection could be started");
+    }
+    enet_peer_timeout(peer, 0, TIMEOUT_MINIMUM_MS, TIMEOUT_MAXIMUM_MS);
+    std::unique_ptr<NetLink> link(new NetLink(false, port, host));
+    link->peer_ = peer;
+    link->peer_address_ = ip_of(address);
+    link->thread_ = std::thread(&NetLink::run, link.get());
+    return link;
+}
+
+NetLink::~NetLink()
+{
+    stop_ = true;
+    thread_.join();
+    enet_host_destroy(host_);
+}
+
+link_state NetLink::state() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return state_;
+}
+
+std::string NetLink::peer_address() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return peer_address_;
+}
+
+std::string NetLink::take_news()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    std::string news;
+    news.swap(news_);
+    return news;
+}
+
+std::string NetLink::problem() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return problem_;
+}
+
+void NetLink::send(const Message &message)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (state_ == LINK_PLAYING)
+        outbox_.push_back(message);
+}
+
+bool NetLink::receive(Message &message)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (inbox_.empty())
+        return false;
+    message = inbox_.front();
+    inbox_.pop_front();
+    return true;
+}
+
+void NetLink::begin_match(uint16_t match)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    match_ = match;
+    // An ESC that came from the last match is that match's; a machine that left stays left.
+    abandoned_ = state_ != LINK_PLAYING;
+}
+
+void NetLink::run()
+{
+    while (!stop_) {
+        flush_outbox();
+        ENetEvent event;
+        int got = enet_host_service(host_, &event, SERVICE_WAIT_MS);
+        while (got > 0) {
+            service_event(event);
+            got = enet_host_service(host_, &event, 0);
+        }
+    }
+    say_goodbye();
+}
+
+void NetLink::flush_outbox()
+{
+    std::deque<Message> outgoing;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        outgoing.swap(outbox_);
+    }
+    if (outgoing.empty() || !peer_)
+        return;
+    for (const Message &message : outgoing)
+        send_now(peer_, message);
+    enet_host_flush(host_);
+}
+
+void NetLink::send_now(ENetPeer *peer, const Message &message)
+{
+    const std::vector<uint8_t> bytes = encode_message(message);
+    ENetPacket *const packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (enet_peer_send(peer, 0, packet) != 0) {
+        enet_packet_destroy(packet);
+        return;
+    }
+    bytes_sent_ += static_cast<long>(bytes.size());
+}
+
+void NetLink::service_event(const ENetEvent &event)
+{
+    switch (event.type) {
+    case ENET_EVENT_TYPE_CONNECT:
+        on_connect(event.peer);
+        break;
+    case ENET_EVENT_TYPE_RECEIVE:
+        on_packet(event.peer, event.packet->data, event.packet->dataLength);
+        enet_packet_destroy(event.packet);
+        break;
+    case ENET_EVENT_TYPE_DISCONNECT:
+        on_disconnect(event.peer, event.data);
+        break;
+    case ENET_EVENT_TYPE_NONE:
+        break;
+    }
+}
+
+void NetLink::on_connect(ENetPeer *peer)
+{
+    enet_peer_timeout(peer, 0, TIMEOUT_MINIMUM_MS, TIMEOUT_MAXIMUM_MS);
+    if (!is_host) {
+        send_now(peer, Message());   // the greeting: magic and version
+        return;
+    }
+    if (peer_) {
+        Message refused;
+        refused.type = MSG_REFUSED;
+        refused.reason = REFUSED_BUSY;
+        send_now(peer, refused);
+        enet_peer_disconnect_later(peer, LEFT_EXIT);
+        return;
+    }
+    peer_ = peer;
+}
+
+void NetLink::on_packet(ENetPeer *peer, const uint8_t *data, std::size_t size)
+{
+    if (peer != peer_)
+        return;
+    Message message;
+    if (!decode_message(data, size, message)) {
+        drop(other_player(is_host) + " sent a message this game cannot read");
+        return;
+    }
+    const link_state state = this->state();
+    if (state == LINK_PLAYING) {
+        accept_message(message);
+        return;
+    }
+    if (is_host && message.type == MSG_HELLO) {
+        const std::string refusal = version_refusal(message.version, NET_PROTOCOL_VERSION);
+        if (!refusal.empty()) {
+            Message refused;
+            refused.type = MSG_REFUSED;
+            refused.reason = REFUSED_VERSION;
+            send_now(peer, refused);
+            enet_peer_disconnect_later(peer, LEFT_EXIT);
+            peer_ = nullptr;
+            std::lock_guard<std::mutex> guard(lock_);
+            news_ = "Refused: " + refusal;
+            return;
+        }
+        Message welcome;
+        welcome.type = MSG_WELCOME;
+        send_now(peer, welcome);
+        std::lock_guard<std::mutex> guard(lock_);
+        state_ = LINK_PLAYING;
+        peer_address_ = ip_of(peer->address);
+        return;
+    }
+    if (!is_host && message.type == MSG_WELCOME) {
+        std::lock_guard<std::mutex> guard(lock_);
+        state_ = LINK_PLAYING;
+        return;
+    }
+    if (!is_host && message.type == MSG_REFUSED) {
+        std::lock_guard<std::mutex> guard(lock_);
+        state_ = LINK_CLOSED;
+        problem_ = message.reason == REFUSED_BUSY
+                       ? "The host already has a player 2"
+                       : "Refused: player 2 runs network version " +
+                             std::to_string(NET_PROTOCOL_VERSION) + ", player 1 runs version " +
+                             std::to_string(message.version);
+        enet_peer_disconnect(peer, LEFT_EXIT);
+        peer_ = nullptr;
+        return;
+    }
+    drop(other_player(is_host) + " sent a message out of turn");
+}
+
+void NetLink::accept_message(const Message &message)
+{
+    if (!may_send(!is_host, message.type) || !values_allowed(!is_host, message)) {
+        drop(other_player(is_host) + " sent a message this game does not allow");
+        return;
+    }
+    if (message.type == MSG_ABANDON) {
+        if (message.match == match_)
+            abandoned_ = true;
+        return;
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    inbox_.push_back(message);
+}
+
+// The connection is cut with the reason, the other machine told why, and the game
+// told in words.
+void NetLink::drop(const std::string &why)
+{
+    enet_peer_disconnect(peer_, LEFT_MALFORMED);
+    on_disconnect(peer_, LEFT_MALFORMED);
+    std::lock_guard<std::mutex> guard(lock_);
+    if (is_host)
+        news_ = why + ": the connection was dropped";
+    else
+        problem_ = why + ": the connection was dropped";
+}
+
+void NetLink::on_disconnect(ENetPeer *peer, uint32_t reason)
+{
+    if (peer != peer_)
+        return;
+    peer_ = nullptr;
+    std::lock_guard<std::mutex> guard(lock_);
+    const bool was_playing = state_ == LINK_PLAYING;
+    inbox_.clear();
+    outbox_.clear();
+    abandoned_ = true;
+    const std::string left = reason == LEFT_MALFORMED
+                                 ? other_player(is_host) + " could not read this game's messages"
+                                 : other_player(is_host) + " has left";
+    if (is_host) {
+        state_ = LINK_WAITING;
+        if (was_playing)
+            news_ = left;
+        return;
+    }
+    state_ = LINK_CLOSED;
+    if (was_playing)
+        problem_ = left;
+    else if (problem_.empty())
+        problem_ = "Cannot reach the host " + peer_address_ + " on port " + std::to_string(port);
+}
+
+void NetLink::say_goodbye()
+{
+    if (!peer_)
+        return;
+    enet_peer_disconnect(peer_, LEFT_EXIT);
+    const auto give_up = std::chrono::steady_clock::now() + GOODBYE_WAIT;
+    ENetEvent event;
+    while (std::chrono::steady_clock::now() < give_up) {
+        if (enet_host_service(host_, &event, 10) <= 0)
+            continue;
+        if (event.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(event.packet);
+        if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+            return;
+    }
+    enet_peer_reset(peer_);
+}

@@ -1,0 +1,100 @@
+// One end of a network game's connection. ENet is serviced on a thread of its own, so the
+// other machine's messages, and its leaving, are seen whatever screen the game is drawing;
+// the game's flow only sends and takes whole, checked messages.
+#pragma once
+
+#include "net_protocol.h"
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct _ENetHost;
+struct _ENetPeer;
+
+enum link_state {
+    LINK_WAITING,     // host: nobody has joined yet (or the last guest left)
+    LINK_CONNECTING,  // guest: knocking at the host, or greeting it
+    LINK_PLAYING,     // both machines greeted each other
+    LINK_CLOSED       // guest: refused, unreachable or left; the reason is in problem
+};
+
+// How an ENet disconnection tells the other machine why it came.
+enum leave_reason : uint32_t {
+    LEFT_EXIT = 0,      // the player left the game
+    LEFT_MALFORMED = 1  // the other machine sent a message that made no sense
+};
+
+class NetLink {
+public:
+    // Hosts on a UDP port of every address of this machine; throws init_error when it cannot.
+    static std::unique_ptr<NetLink> host(int port);
+    // Starts knocking at a host; throws init_error when the address does not resolve.
+    static std::unique_ptr<NetLink> join(const std::string &address, int port);
+    // Says goodbye to the other machine, waiting a moment for it to hear, and stops.
+    ~NetLink();
+    NetLink(const NetLink &) = delete;
+    NetLink &operator=(const NetLink &) = delete;
+
+    const bool is_host;
+    const int port;
+
+    link_state state() const;
+    // The other machine's IPv4 address while it plays.
+    std::string peer_address() const;
+    // The last thing that went wrong or happened to the connection ("Player 2 has left"),
+    // empty when none; taken once.
+    std::string take_news();
+    // The reason a guest's link is closed.
+    std::string problem() const;
+
+    void send(const Message &message);
+    // The next game message from the other machine, in the order sent; false when none waits.
+    bool receive(Message &message);
+    // Bytes handed to ENet for sending so far (payloads only).
+    long bytes_sent() const { return bytes_sent_; }
+
+    // The match both machines now play: an ESC from the other machine counts only for it.
+    void begin_match(uint16_t match);
+    // The match is abandoned from afar: the other machine's ESC, or it left.
+    bool abandoned_elsewhere() const { return abandoned_; }
+
+private:
+    NetLink(bool is_host, int port, _ENetHost *host);
+    void run();
+    void service_event(const struct _ENetEvent &event);
+    void on_connect(_ENetPeer *peer);
+    void on_packet(_ENetPeer *peer, const uint8_t *data, std::size_t size);
+    void on_disconnect(_ENetPeer *peer, uint32_t reason);
+    void accept_message(const Message &message);
+    void drop(const std::string &why);
+    void send_now(_ENetPeer *peer, const Message &message);
+    void flush_outbox();
+    void say_goodbye();
+
+    _ENetHost *const host_;
+    _ENetPeer *peer_ = nullptr;    // the one other machine (greeted or being greeted)
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> abandoned_{false};
+    std::atomic<int> match_{-1};
+    std::atomic<long> bytes_sent_{0};
+
+    mutable std::mutex lock_;      // guards what follows, shared by the two threads
+    link_state state_;
+    std::string peer_address_;
+    std::string news_;
+    std::string problem_;
+    std::deque<Message> inbox_;
+    std::deque<Message> outbox_;
+
+    std::thread thread_;
+};
+
+// Brings ENet up for a network game only, and down again at its end.
+struct NetLibrary {
+    NetLibrary();   // throws init_error
+    ~NetLibrary();
+};

@@ -1,0 +1,80 @@
+// The messages two machines exchange in a network game, as plain data, and their bytes:
+// one type byte, then fixed fields in network byte order (floats as their IEEE bits).
+#pragma once
+
+#include "aim.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Raised whenever the messages or their meaning change; both machines must speak the same.
+const uint16_t NET_PROTOCOL_VERSION = 1;
+// The first bytes of a greeting, so that another program's packet is never taken for one.
+const uint32_t NET_MAGIC = 0x52564452;   // "RVDR"
+
+enum message_type : uint8_t {
+    MSG_HELLO = 1,        // guest to host on connecting: magic and version
+    MSG_WELCOME = 2,      // host to guest: the greeting is accepted
+    MSG_REFUSED = 3,      // host to guest: not accepted (reason, the host's version)
+    MSG_MATCH = 4,        // host: a match begins (its kind and number)
+    MSG_ROUND = 5,        // host: the set-up of the next game
+    MSG_AIM = 6,          // the aiming player's panel values as they stand
+    MSG_FIRE = 7,         // the aiming player fired with these final values
+    MSG_SHOT_END = 8,     // host: how the shot ended
+    MSG_ABANDON = 9,      // ESC: the match is abandoned (its number)
+    MSG_RESULT_DONE = 10  // this machine's result screen was dismissed
+};
+
+enum refusal_reason : uint8_t {
+    REFUSED_VERSION = 1,   // the guest speaks another version
+    REFUSED_BUSY = 2       // another guest is already playing
+};
+
+// The cannons' places and the wall's height that a new game drew.
+struct RoundSetup {
+    float player1_x, player1_z, player2_x, player2_z;
+    float wall_height;
+};
+
+// What the host decided about a shot: where it bursts, its explosion, and whether it
+// destroyed the other cannon.
+struct ShotOutcome {
+    float x, y, z;
+    uint8_t type;     // explosion_type
+    uint8_t result;   // 1 the target was destroyed, 0 a miss
+};
+
+// One message; the fields its type does not use stay as they are.
+struct Message {
+    message_type type = MSG_HELLO;
+    uint32_t magic = NET_MAGIC;            // HELLO
+    uint16_t version = NET_PROTOCOL_VERSION; // HELLO, WELCOME, REFUSED
+    uint8_t reason = 0;                    // REFUSED
+    uint8_t choice = 0;                    // MATCH: menu_choice of the match
+    uint16_t match = 0;                    // MATCH, ABANDON: the match's number
+    RoundSetup round = {};                 // ROUND
+    AimValues values = {};                 // AIM, FIRE
+    ShotOutcome end = {};                  // SHOT_END
+};
+
+// The longest message there is, in bytes; anything longer is malformed.
+const std::size_t MAX_MESSAGE_SIZE = 21;
+
+std::vector<uint8_t> encode_message(const Message &message);
+
+// Reads one whole message. False, with message left unspecified, for an unknown type, a
+// size other than the type's own, or a field out of its range (a greeting without the
+// magic, an unknown reason or match kind, an explosion or result that does not exist,
+// a number that is not finite). The version is read as it comes: refusing another
+// version is the handshake's business.
+bool decode_message(const uint8_t *data, std::size_t size, Message &message);
+
+// The host's answer to a guest's greeting: empty when it may play, else why not, naming
+// both versions.
+std::string version_refusal(uint16_t guest_version, uint16_t host_version);
+
+// Whether a panel with these turn bounds can show these values: power 10 to 70, elevation
+// 14.9 to 90, the turn within its bounds; each limit with the 0.1 of the step that reaches it.
+bool panel_can_show(const AimValues &values, const TurnBounds &bounds);

@@ -1,0 +1,93 @@
+// The command line read into what the game is asked to be.
+#include "options.h"
+
+#include <cstring>
+
+const char *const USAGE =
+    "usage: rovodoruvo                  two players at this keyboard\n"
+    "       rovodoruvo --host [--port N] host a game over the network on UDP port N (4977)\n"
+    "       rovodoruvo --join ADDRESS[:PORT]\n"
+    "                                   join a host by name or IPv4 address\n"
+    "       rovodoruvo --help           this text\n";
+
+namespace {
+
+// A port as the player writes it: decimal digits only, 1 to 65535.
+bool read_port(const std::string &text, int &port)
+{
+    if (text.empty() || text.size() > 5)
+        return false;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > 65535)
+        return false;
+    port = value;
+    return true;
+}
+
+// Host names and dotted IPv4 addresses use letters, digits, dots and hyphens only.
+bool host_name_like(const std::string &text)
+{
+    if (text.empty() || text.size() > 253)
+        return false;
+    for (const char c : text)
+        if (!(c == '.' || c == '-' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+              (c >= 'A' && c <= 'Z')))
+            return false;
+    return true;
+}
+
+bool read_address(const std::string &text, LaunchOptions &options)
+{
+    const std::string::size_type colon = text.find(':');
+    if (colon == std::string::npos) {
+        options.address = text;
+        return host_name_like(text);
+    }
+    options.address = text.substr(0, colon);
+    return host_name_like(options.address) && read_port(text.substr(colon + 1), options.port);
+}
+
+LaunchOptions bad()
+{
+    LaunchOptions options;
+    options.mode = LAUNCH_BAD;
+    return options;
+}
+
+} // namespace
+
+LaunchOptions parse_options(int argc, const char *const argv[])
+{
+    LaunchOptions options;
+    bool port_given = false;
+    for (int i = 1; i < argc; ++i) {
+        const char *const arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (std::strcmp(arg, "--help") == 0) {
+            options.mode = LAUNCH_HELP;
+            return options;
+        }
+        if (std::strcmp(arg, "--host") == 0 && options.mode == LAUNCH_HOT_SEAT) {
+            options.mode = LAUNCH_HOST;
+        } else if (std::strcmp(arg, "--join") == 0 && options.mode == LAUNCH_HOT_SEAT && has_value) {
+            options.mode = LAUNCH_JOIN;
+            if (!read_address(argv[++i], options))
+                return bad();
+        } else if (std::strcmp(arg, "--port") == 0 && !port_given && has_value) {
+            port_given = true;
+            if (!read_port(argv[++i], options.port))
+                return bad();
+        } else {
+            return bad();
+        }
+    }
+    // The port of a guest goes with the address.
+    if (port_given && options.mode != LAUNCH_HOST)
+        return bad();
+    return options;
+}

@@ -1,0 +1,24 @@
+// The command line: the hot-seat game, hosting or joining a game over the network, or the usage.
+#pragma once
+
+#include <string>
+
+const int DEFAULT_PORT = 4977;   // the UDP port a host listens on unless told otherwise
+
+enum launch_mode {
+    LAUNCH_HOT_SEAT,   // no option: two players at this keyboard
+    LAUNCH_HOST,       // --host: player 1 here, player 2 joins over the network
+    LAUNCH_JOIN,       // --join: player 2 here, joining a host
+    LAUNCH_HELP,       // --help: the usage on standard output
+    LAUNCH_BAD         // anything else: the usage on standard error
+};
+
+struct LaunchOptions {
+    launch_mode mode = LAUNCH_HOT_SEAT;
+    std::string address;      // the host to join: a host name or an IPv4 address
+    int port = DEFAULT_PORT;  // the host's UDP port, 1..65535
+};
+
+extern const char *const USAGE;
+
+LaunchOptions parse_options(int argc, const char *const argv[]);

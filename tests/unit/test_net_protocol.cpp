@@ -1,0 +1,161 @@
+// The network messages: each type's bytes both ways, and every way a packet can be
+// wrong (short, long, unknown, out of range, not finite) refused by the one decoder.
+#include <gtest/gtest.h>
+
+#include "globals.h"
+#include "net_protocol.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+bool decode(const Bytes &bytes, Message &message)
+{
+    return decode_message(bytes.data(), bytes.size(), message);
+}
+
+Message of_type(message_type type)
+{
+    Message message;
+    message.type = type;
+    return message;
+}
+
+TEST(NetProtocol, WireLayoutIsBigEndian)
+{
+    Message fire = of_type(MSG_FIRE);
+    fire.values = {50.0f, -2.5f, 180.0f};
+    // 50 = 0x42480000, -2.5 = 0xC0200000, 180 = 0x43340000.
+    EXPECT_EQ(encode_message(fire), (Bytes{7, 0x42, 0x48, 0, 0, 0xC0, 0x20, 0, 0, 0x43, 0x34, 0, 0}));
+    EXPECT_EQ(encode_message(of_type(MSG_HELLO)), (Bytes{1, 'R', 'V', 'D', 'R', 0, NET_PROTOCOL_VERSION}));
+}
+
+TEST(NetProtocol, EveryTypeComesBackAsSent)
+{
+    Message hello = of_type(MSG_HELLO);
+    hello.version = 0x1234;
+    Message refused = of_type(MSG_REFUSED);
+    refused.reason = REFUSED_BUSY;
+    refused.version = 7;
+    Message match = of_type(MSG_MATCH);
+    match.choice = CHOICE_BEST_OF_FIVE;
+    match.match = 65535;
+    Message round = of_type(MSG_ROUND);
+    round.round = {-16.5f, 7.25f, 9.0f, 14.75f, 6.49f};
+    Message aim = of_type(MSG_AIM);
+    aim.values = {10.0f, 89.9f, 269.9f};
+    Message end = of_type(MSG_SHOT_END);
+    end.end = {1.5f, -5.25f, 3.0f, PLAYER1_EXPL, 1};
+    Message abandon = of_type(MSG_ABANDON);
+    abandon.match = 3;
+
+    for (const Message &sent : {hello, of_type(MSG_WELCOME), refused, match, round, aim, end,
+                                abandon, of_type(MSG_RESULT_DONE)}) {
+        const Bytes bytes = encode_message(sent);
+        EXPECT_LE(bytes.size(), MAX_MESSAGE_SIZE);
+        Message got;
+        ASSERT_TRUE(decode(bytes, got)) << int(sent.type);
+        EXPECT_EQ(encode_message(got), bytes) << int(sent.type);
+        EXPECT_EQ(got.type, sent.type);
+    }
+    Message got;
+    ASSERT_TRUE(decode(encode_message(round), got));
+    EXPECT_EQ(got.round.player2_z, 14.75f);
+    EXPECT_EQ(got.round.wall_height, 6.49f);
+    ASSERT_TRUE(decode(encode_message(end), got));
+    EXPECT_EQ(got.end.y, -5.25f);
+    EXPECT_EQ(got.end.result, 1);
+    ASSERT_TRUE(decode(encode_message(hello), got));
+    EXPECT_EQ(got.version, 0x1234) << "another version still decodes, for the handshake to refuse";
+}
+
+Bytes with_float(Bytes bytes, std::size_t at, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(bits >> (24 - 8 * i));
+    return bytes;
+}
+
+TEST(NetProtocol, MalformedPacketsAreRefused)
+{
+    Message aim_message = of_type(MSG_AIM);
+    aim_message.values = {50, 30, 0};
+    const Bytes aim = encode_message(aim_message);
+    Message end_message = of_type(MSG_SHOT_END);
+    end_message.end = {0, 0, 0, BULLET_EXPL, 0};
+    const Bytes end = encode_message(end_message);
+    const Bytes hello = encode_message(of_type(MSG_HELLO));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    struct Case {
+        const char *what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"type 0", {0}},
+        {"type past the last", {11}},
+        {"short aim", Bytes(aim.begin(), aim.end() - 1)},
+        {"aim with a byte more", [&] { Bytes b = aim; b.push_back(0); return b; }()},
+        {"oversized", Bytes(MAX_MESSAGE_SIZE + 1, MSG_ROUND)},
+        {"round with nothing after the type", {MSG_ROUND}},
+        {"result done with a payload", {MSG_RESULT_DONE, 0}},
+        {"greeting of another program", {MSG_HELLO, 'H', 'T', 'T', 'P', 0, 1}},
+        {"refusal for no reason", {MSG_REFUSED, 0, 0, 1}},
+        {"match of no kind", {MSG_MATCH, CHOICE_EXIT, 0, 1}},
+        {"match of kind 4", {MSG_MATCH, 4, 0, 1}},
+        {"explosion 3", [&] { Bytes b = end; b[13] = 3; return b; }()},
+        {"result 2", [&] { Bytes b = end; b[14] = 2; return b; }()},
+        {"power NaN", with_float(aim, 1, nan)},
+        {"elevation infinite", with_float(aim, 5, inf)},
+        {"turn minus infinity", with_float(aim, 9, -inf)},
+        {"burst at NaN", with_float(end, 5, nan)},
+    };
+    for (const Case &c : cases) {
+        Message got;
+        EXPECT_FALSE(decode(c.bytes, got)) << c.what;
+    }
+}
+
+TEST(NetProtocol, HandshakeNamesBothVersions)
+{
+    EXPECT_EQ(version_refusal(NET_PROTOCOL_VERSION, NET_PROTOCOL_VERSION), "");
+    EXPECT_EQ(version_refusal(2, 1), "Player 2 runs network version 2, player 1 runs version 1");
+}
+
+TEST(NetProtocol, PanelBounds)
+{
+    const TurnBounds p1 = PLAYER1_AIMING.bounds, p2 = PLAYER2_AIMING.bounds;
+    struct Case {
+        AimValues values;
+        TurnBounds bounds;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {{50, 30, 0}, p1, true},
+        {{50, 30, 180}, p2, true},
+        {{10.0f, 14.9f, -90.0f}, p1, true},
+        {{70.0f, 90.0f, 90.0f}, p1, true},
+        {{50, 30, 270.0f}, p2, true},
+        {{70.2f, 30, 0}, p1, false},
+        {{9.8f, 30, 0}, p1, false},
+        {{50, 14.7f, 0}, p1, false},
+        {{50, 90.2f, 0}, p1, false},
+        {{50, 30, 180}, p1, false},
+        {{50, 30, 0}, p2, false},
+        {{50, 30, 89.0f}, p2, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(panel_can_show(c.values, c.bounds), c.allowed)
+            << c.values.power << " " << c.values.alpha << " " << c.values.theta;
+}
+
+} // namespace
