@@ -4,52 +4,40 @@
 
 #include "actions.h"
 #include "render.h"
+#include "seat.h"
 
 #include <cstdio>
+#include <memory>
 
 const AimingPlayer PLAYER1_AIMING = {1, IMG_PANEL1, {-89.9, 89.9}, 0.0f};
 const AimingPlayer PLAYER2_AIMING = {2, IMG_PANEL2, {90.0, 270.0}, 180.0f};
 
-namespace {
-
-// The panel's buttons, all in one column of panel pixels.
-const int COLUMN_LEFT = 130;
-const int COLUMN_RIGHT = 141;
-
-// One button: the panel rows it covers (both included), the value it moves, which way,
-// and the limit the value must not yet have reached.
-struct Button {
-    int top, bottom;
-    float AimValues::*value;
-    double step;
-    double limit;
-    bool whirrs;   // the elevation and turn gears make the adjust sound; power is silent
-};
-
-bool can_move(const Button &button, float value)
+PanelButtons panel_buttons(const TurnBounds &bounds)
 {
-    return button.step > 0 ? value < button.limit : value > button.limit;
-}
-
-} // namespace
-
-PointerStep pointer_step(const Pointer &pointer, const AimValues &values, const TurnBounds &bounds)
-{
-    if (!pointer.left_button)
-        return {values, ADJUST_STOP};
-    if (pointer.x < COLUMN_LEFT || pointer.x > COLUMN_RIGHT)
-        return {values, ADJUST_LEAVE};
-
-    const Button buttons[] = {
+    return {{
         {40, 46, &AimValues::power, 0.1, 69.9, false},
         {55, 61, &AimValues::power, -0.1, 10.1, false},
         {75, 81, &AimValues::alpha, 0.1, 89.9, true},
         {90, 96, &AimValues::alpha, -0.1, 15.0, true},
         {110, 116, &AimValues::theta, 0.1, bounds.upper, true},
         {125, 131, &AimValues::theta, -0.1, bounds.lower, true},
-    };
+    }};
+}
+
+bool can_move(const PanelButton &button, float value)
+{
+    return button.step > 0 ? value < button.limit : value > button.limit;
+}
+
+PointerStep pointer_step(const Pointer &pointer, const AimValues &values, const TurnBounds &bounds)
+{
+    if (!pointer.left_button)
+        return {values, ADJUST_STOP};
+    if (pointer.x < PANEL_BUTTONS_LEFT || pointer.x > PANEL_BUTTONS_RIGHT)
+        return {values, ADJUST_LEAVE};
+
     const int y = pointer.y - (pointer.screen_h - pointer.panel_h);
-    for (const Button &button : buttons) {
+    for (const PanelButton &button : panel_buttons(bounds).button) {
         if (y < button.top || y > button.bottom)
             continue;
         PointerStep result = {values, ADJUST_STOP};
@@ -118,12 +106,25 @@ void adjust_gears(adjust_sound sound)
         voice_stop(changing_sample_voice);
 }
 
-void aiming_tick(Cannon &active, Camera &cam, float &camx, const BITMAP *panel,
-                 const AimingPlayer &who)
+BITMAP *panel_of(const AimingPlayer &who)
 {
-    const Pointer pointer = {mouse_x, mouse_y, (mouse_b & 1) != 0, SCREEN_H, panel->h};
-    const PointerStep step =
-        pointer_step(pointer, {active.power, active.alpha, active.theta}, who.bounds);
+    return static_cast<BITMAP *>(imagedat[who.panel].dat);
+}
+
+// The panel sits in the screen's bottom-left corner.
+int panel_top(const BITMAP *panel)
+{
+    return SCREEN_H - panel->h;
+}
+
+void aiming_tick(Cannon &active, Camera &cam, float &camx, const BITMAP *panel,
+                 const AimingPlayer &who, Seat &seat)
+{
+    const AimValues now = {active.power, active.alpha, active.theta};
+    seat.tick(now);
+    const SeatPointer held = seat.pointer();
+    const Pointer pointer = {held.x, held.y + panel_top(panel), held.left_button, SCREEN_H, panel->h};
+    const PointerStep step = pointer_step(pointer, now, who.bounds);
     active.power = step.values.power;
     active.alpha = step.values.alpha;
     active.theta = step.values.theta;
@@ -132,22 +133,46 @@ void aiming_tick(Cannon &active, Camera &cam, float &camx, const BITMAP *panel,
     cam.set_position(camx, cam.posy, cam.posz);
 }
 
-int aiming_turn(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,
-                const AimingPlayer &who)
+SeatTurn seat_turn(const Cannon &active, const Cannon &other, const Ground &terrain,
+                   const AimingPlayer &who)
 {
-    Cannon &active = who.player == 1 ? player1 : player2;
-    BITMAP *panel = static_cast<BITMAP *>(imagedat[who.panel].dat);
+    return {who.player,
+            {active.power, active.alpha, active.theta},
+            who.bounds,
+            active.x, active.z,
+            other.x, other.z,
+            terrain.wall_height};
+}
+
+} // namespace
+
+const AimingPlayer &aiming_player(int player)
+{
+    return player == 1 ? PLAYER1_AIMING : PLAYER2_AIMING;
+}
+
+int aim_turn(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player, Seat &seat)
+{
+    const AimingPlayer &who = aiming_player(player);
+    Cannon &active = player == 1 ? player1 : player2;
+    const Cannon &other = player == 1 ? player2 : player1;
+    BITMAP *panel = panel_of(who);
     float camx = cam.posx;
     clear_keybuf();
+    seat.begin_turn(seat_turn(active, other, terrain, who));
 
     bool ticked = false;
     const bool fired = frame_loop(
-        [] { return key[KEY_SPACE] != 0; },
+        [&] { return seat.fire(); },
         [&] {
-            aiming_tick(active, cam, camx, panel, who);
+            aiming_tick(active, cam, camx, panel, who, seat);
             ticked = true;
         },
-        [&] { draw_aiming_frame(player1, player2, terrain, cam, who, panel, mouse_x, mouse_y); });
+        [&] {
+            const SeatPointer shown = seat.pointer();
+            draw_aiming_frame(player1, player2, terrain, cam, who, panel, shown.x,
+                              shown.y + panel_top(panel));
+        });
     // The gears' sound loops: left running by a button still held at SPACE or ESC, it
     // would whirr on through the shot, or in the menu, until the next turn. A turn that
     // ran stops it on its way out; one that ended before its first tick touched nothing.
@@ -156,7 +181,19 @@ int aiming_turn(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,
     return fired ? 0 : -1;
 }
 
-} // namespace
+Seat person_seat()
+{
+    // The mouse is read in screen pixels; the seat speaks in the panel's own.
+    auto top = std::make_shared<int>(0);
+    Seat seat;
+    seat.begin_turn = [top](const SeatTurn &turn) {
+        *top = panel_top(panel_of(aiming_player(turn.player)));
+    };
+    seat.tick = [](const AimValues &) {};
+    seat.pointer = [top] { return SeatPointer{mouse_x, mouse_y - *top, (mouse_b & 1) != 0}; };
+    seat.fire = [] { return key[KEY_SPACE] != 0; };
+    return seat;
+}
 
 void draw_aiming_frame(const Cannon &player1, const Cannon &player2, const Ground &terrain,
                        const Camera &cam, const AimingPlayer &who, BITMAP *panel,
@@ -174,10 +211,12 @@ void draw_aiming_frame(const Cannon &player1, const Cannon &player2, const Groun
 
 int set_player1(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam)
 {
-    return aiming_turn(player1, player2, terrain, cam, PLAYER1_AIMING);
+    Seat seat = person_seat();
+    return aim_turn(player1, player2, terrain, cam, 1, seat);
 }
 
 int set_player2(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam)
 {
-    return aiming_turn(player1, player2, terrain, cam, PLAYER2_AIMING);
+    Seat seat = person_seat();
+    return aim_turn(player1, player2, terrain, cam, 2, seat);
 }

@@ -1,0 +1,85 @@
+// A seat that knows the values it wants moves the panel there as a person would: through
+// the panel's own buttons, one held button and one value at a time, 0.1 a tick.
+#include <gtest/gtest.h>
+
+#include "seat.h"
+
+#include <cmath>
+
+namespace {
+
+const int SCREEN = 600;
+const int PANEL = 160;
+
+// Ticks of pointer_towards fed through the panel's own pointer step, as the aiming turn does.
+struct Moves {
+    AimValues values;
+    int ticks;          // until the pointer came to rest
+    int value_changes;  // ticks in which more than one value moved (must stay 0)
+    int whirring;       // ticks that asked the gears to run
+};
+
+Moves run_towards(AimValues values, const AimValues &target, const TurnBounds &bounds)
+{
+    Moves run = {values, 0, 0, 0};
+    for (; run.ticks < 10000; ++run.ticks) {
+        const SeatPointer held = pointer_towards(run.values, target, bounds);
+        const Pointer pointer = {held.x, held.y + SCREEN - PANEL, held.left_button, SCREEN, PANEL};
+        const PointerStep step = pointer_step(pointer, run.values, bounds);
+        const int moved = (step.values.power != run.values.power) +
+                          (step.values.alpha != run.values.alpha) +
+                          (step.values.theta != run.values.theta);
+        run.value_changes += moved > 1;
+        run.whirring += step.sound == ADJUST_START;
+        run.values = step.values;
+        if (pointer_at_rest(held))
+            break;
+    }
+    return run;
+}
+
+} // namespace
+
+TEST(PointerTowards, ReachesEachValueAtTheHeldButtonsPace)
+{
+    const TurnBounds bounds = PLAYER2_AIMING.bounds;
+    struct Case {
+        const char *what;
+        AimValues target;
+        int ticks;      // 0.1 a tick: the distance in tenths
+        int whirring;   // elevation and turn whirr, power does not
+    } cases[] = {
+        {"nothing to do", {50.0f, 30.0f, 180.0f}, 0, 0},
+        {"power up", {62.3f, 30.0f, 180.0f}, 123, 0},
+        {"power down", {41.0f, 30.0f, 180.0f}, 90, 0},
+        {"elevation", {50.0f, 44.5f, 180.0f}, 145, 145},
+        {"turn down", {50.0f, 30.0f, 171.2f}, 88, 88},
+        {"all three", {55.0f, 25.0f, 185.0f}, 150, 100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Moves run = run_towards({50.0f, 30.0f, 180.0f}, c.target, bounds);
+        EXPECT_EQ(run.ticks, c.ticks);
+        EXPECT_EQ(run.value_changes, 0);
+        EXPECT_EQ(run.whirring, c.whirring);
+        EXPECT_NEAR(run.values.power, c.target.power, 0.05);
+        EXPECT_NEAR(run.values.alpha, c.target.alpha, 0.05);
+        EXPECT_NEAR(run.values.theta, c.target.theta, 0.05);
+    }
+}
+
+TEST(PointerTowards, StopsAtThePanelsLimits)
+{
+    // Targets past the panel's limits end where a person holding the button would.
+    const TurnBounds bounds = PLAYER2_AIMING.bounds;
+    const Moves high = run_towards({50.0f, 30.0f, 180.0f}, {99.0f, 120.0f, 400.0f}, bounds);
+    EXPECT_NEAR(high.values.power, 70.0, 0.06);
+    EXPECT_NEAR(high.values.alpha, 90.0, 0.06);
+    EXPECT_NEAR(high.values.theta, 270.0, 0.06);
+    EXPECT_LT(high.ticks, 10000);
+    const Moves low = run_towards({50.0f, 30.0f, 180.0f}, {-5.0f, 0.0f, 0.0f}, bounds);
+    EXPECT_NEAR(low.values.power, 10.0, 0.06);
+    EXPECT_NEAR(low.values.alpha, 15.0, 0.06);
+    EXPECT_NEAR(low.values.theta, 90.0, 0.06);
+    EXPECT_LT(low.ticks, 10000);
+}
