@@ -8,12 +8,15 @@
 #include "cannon.h"
 #include "ground.h"
 
+#include <functional>
 #include <vector>
 
 struct AimingPlayer;
 struct Burst;
 class Particle;
 struct Shot;
+struct ShotEnd;
+struct ShotTarget;
 
 // One tick of the camera flight before a turn: look at the middle of the wall and
 // step the eye towards the viewpoint.
@@ -24,6 +27,12 @@ int move_camera(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,
 int set_player1(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam);
 int set_player2(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam);
 int fire(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player);
+// Who says how a shot ends once its flight has come down: true with the end filled in, or
+// false while that is not known yet (the shot then waits where it came down). The game at
+// one keyboard judges by its own flight; a guest over the network waits for the host's word.
+using ShotJudge = std::function<bool(const Shot &shot, const ShotTarget &target, int player, ShotEnd &end)>;
+int fire(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player,
+         const ShotJudge &judge);
 int explosion(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,
               float x, float y, float z, explosion_type type);
 

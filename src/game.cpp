@@ -8,6 +8,8 @@
 #include "ground.h"
 #include "match.h"
 #include "misc.h"
+#include "net_game.h"
+#include "options.h"
 #include "render.h"
 #include "settings.h"
 #include "swap_control.h"
@@ -17,6 +19,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -36,7 +39,7 @@ void suggest_pixel_format(int window_mode)
     allegro_gl_set(AGL_SUGGEST, AGL_COLOR_DEPTH | AGL_Z_DEPTH | AGL_DOUBLEBUFFER | window_mode);
 }
 
-void open_graphics_mode(const Settings &settings)
+void open_graphics_mode(const Settings &settings, const char *caption)
 {
     const int width = settings.screen_width, height = settings.screen_height;
     // X cannot make a window without area, and AllegroGL would wait for it for ever.
@@ -44,7 +47,7 @@ void open_graphics_mode(const Settings &settings)
         throw init_error("Error setting graphics mode.\n\n", "Resolution not supported");
     suggest_pixel_format(settings.fullscreen ? AGL_FULLSCREEN : AGL_WINDOWED);
     set_color_depth(32);
-    set_window_title(GAME_NAME);
+    set_window_title(caption);
     const int driver = settings.fullscreen ? GFX_OPENGL_FULLSCREEN : GFX_OPENGL_WINDOWED;
     if (set_gfx_mode(driver, width, height, 0, 0) == 0)
         return;
@@ -75,9 +78,23 @@ void allocate_adjust_voice()
     voice_set_playmode(changing_sample_voice, PLAYMODE_LOOP);
 }
 
+// Two players at this keyboard: the menu and its matches until Exit.
+void play_hot_seat(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam)
+{
+    menu_choice choice = CHOICE_SINGLE;
+    bool quit = false;
+    while (choice != CHOICE_EXIT) {
+        choice = menu();
+        quit = false;
+        if (choice != CHOICE_EXIT)
+            run_match(choice, player1, player2, terrain, cam, quit);
+    }
+}
+
 // The scene objects live in this scope only, so that their display lists are deleted
-// while the OpenGL context still exists.
-void play()
+// while the OpenGL context still exists. Returns what a network game had to say as it
+// ended, or nothing.
+std::string play(const LaunchOptions &options)
 {
     init_glut();
     Ground terrain;
@@ -87,21 +104,35 @@ void play()
     allocate_adjust_voice();
     start_game_clock();
 
-    menu_choice choice = CHOICE_SINGLE;
-    bool quit = false;
-    while (choice != CHOICE_EXIT) {
-        choice = menu();
-        quit = false;
-        if (choice != CHOICE_EXIT)
-            run_match(choice, player1, player2, terrain, cam, quit);
-    }
+    std::string last_words;
+    if (options.mode == LAUNCH_HOT_SEAT)
+        play_hot_seat(player1, player2, terrain, cam);
+    else
+        last_words = play_network(options, player1, player2, terrain, cam);
     release_menu_pictures();
+    return last_words;
 }
 
-void shut_down(Settings settings)
+const char *caption_of(const LaunchOptions &options)
+{
+    switch (options.mode) {
+    case LAUNCH_HOST:
+        return "Rovodoruvo - player 1";
+    case LAUNCH_JOIN:
+        return "Rovodoruvo - player 2";
+    default:
+        return GAME_NAME;
+    }
+}
+
+// A network game that ended for a reason of its own says so instead of goodbye.
+void shut_down(Settings settings, const std::string &last_words)
 {
     set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-    allegro_message(GOODBYE, GAME_NAME);
+    if (last_words.empty())
+        allegro_message(GOODBYE, GAME_NAME);
+    else
+        allegro_message("%s\n", last_words.c_str());
     unload_game_datafiles();
     release_voice(changing_sample_voice);
     allegro_exit();
@@ -112,7 +143,7 @@ void shut_down(Settings settings)
 
 } // namespace
 
-void start_libraries(const Settings &settings)
+void start_libraries(const Settings &settings, const char *caption)
 {
     // Without an X display Allegro cannot start, and any further call of it would crash.
     if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0)
@@ -125,7 +156,7 @@ void start_libraries(const Settings &settings)
         throw init_error("Error installing mouse.\n\n", allegro_error);
     if (settings.sound)
         install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, "");
-    open_graphics_mode(settings);
+    open_graphics_mode(settings, caption);
 }
 
 void init_glut()
@@ -141,7 +172,7 @@ void start_game_clock()
     install_int_ex(increment_speed_counter, BPS_TO_TIMER(GAME_SPEED));
 }
 
-int run_game()
+int run_game(const LaunchOptions &options)
 {
     Settings settings;
     read_settings_file(CONFIG_FILE, settings);
@@ -149,7 +180,7 @@ int run_game()
     use_mipmapping = settings.use_mipmapping;
 
     try {
-        start_libraries(settings);
+        start_libraries(settings, caption_of(options));
     } catch (const init_error &error) {
         return start_up_failed(error);
     }
@@ -164,7 +195,7 @@ int run_game()
         return start_up_failed(error);
     }
 
-    play();
-    shut_down(settings);
-    return 0;
+    const std::string last_words = play(options);
+    shut_down(settings, last_words);
+    return last_words.empty() ? 0 : 1;
 }

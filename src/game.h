@@ -1,13 +1,18 @@
 // The whole life of the program: start-up, the main loop and shutdown.
 #pragma once
 
+#include "globals.h"
+
+struct LaunchOptions;
 struct Settings;
 
-int run_game();
+// The whole game as the command line asked for it; returns the process's exit code.
+int run_game(const LaunchOptions &options);
 
 // Brings up Allegro, AllegroGL, keyboard, timer, mouse and (when on) sound, and opens the
-// graphics mode the settings ask for; a failure throws init_error.
-void start_libraries(const Settings &settings);
+// graphics mode the settings ask for, in a window with this caption; a failure throws
+// init_error.
+void start_libraries(const Settings &settings, const char *caption = GAME_NAME);
 
 // The cannons' domes are GLUT spheres, and freeglut stops the process when one is drawn
 // before glutInit.

@@ -26,9 +26,11 @@ void increment_speed_counter()
 }
 END_OF_FUNCTION(increment_speed_counter)
 
+bool (*abandoned_elsewhere)() = nullptr;
+
 bool esc_down()
 {
-    return key[KEY_ESC] != 0;
+    return key[KEY_ESC] != 0 || (abandoned_elsewhere && abandoned_elsewhere());
 }
 
 void play_effect(int index)

@@ -78,8 +78,11 @@ float deg_to_rad(float deg);
 // Plays one of sounds.dat's effects at full volume, centred, at its own rate, once.
 void play_effect(int index);
 
-// True while ESC is held.
+// True while ESC is held, or once the match has been abandoned away from this keyboard.
 bool esc_down();
+// Set by a network game: true once the other machine abandoned the match or left, which
+// every phase then takes as its own ESC. Null at one keyboard.
+extern bool (*abandoned_elsewhere)();
 
 // The frame loop of every interactive phase. On entry the step counter is reset, so
 // time spent before the phase is not replayed. Then, pass after pass: the phase's end

@@ -72,7 +72,12 @@ Ground::~Ground()
 
 void Ground::new_wall()
 {
-    wall_height = game_rand() / 32767.0f * 3 + 3.5f;
+    new_wall(game_rand() / 32767.0f * 3 + 3.5f);
+}
+
+void Ground::new_wall(GLfloat height)
+{
+    wall_height = height;
     const GLfloat top = wall_height + GROUND_Y;
     const GLfloat l = WALL_LEFT, r = WALL_RIGHT, n = WALL_NEAR, f = WALL_FAR, b = GROUND_Y;
 

@@ -12,7 +12,8 @@ public:
     Ground(const Ground &) = delete;
     Ground &operator=(const Ground &) = delete;
 
-    void new_wall();
+    void new_wall();                  // of a height drawn at random, 3.5 to 6.5
+    void new_wall(GLfloat height);    // of this height
     void draw() const;
 
 private:

@@ -119,7 +119,7 @@ void close_menu_pictures(MenuPictures &pictures)
 }
 
 void draw_menu_frame(const MenuPictures &pictures, const MenuItem *item, bool chosen,
-                     int pointer_x, int pointer_y)
+                     int pointer_x, int pointer_y, BITMAP *status)
 {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -137,6 +137,8 @@ void draw_menu_frame(const MenuPictures &pictures, const MenuItem *item, bool ch
         return;
     }
     draw_version_line(pictures.version);
+    if (status)
+        draw_sprite_2d(status, 2, 0);
     draw_pointer(pointer_x, pointer_y);
     end_2d();
     show_frame();
@@ -156,7 +158,7 @@ void release_menu_pictures()
         close_menu_pictures(kept_pictures);
 }
 
-menu_choice menu()
+menu_choice menu(const std::function<BITMAP *()> &status_line)
 {
     if (!kept_pictures.picture)
         kept_pictures = open_menu_pictures();
@@ -171,7 +173,8 @@ menu_choice menu()
             play_effect(SND_HOVER);
         // The choice is made in the frame the button is seen; that frame is never shown.
         const bool chosen = item && (mouse_b & 1);
-        draw_menu_frame(pictures, item, chosen, pointer_x, pointer_y);
+        draw_menu_frame(pictures, item, chosen, pointer_x, pointer_y,
+                        status_line ? status_line() : nullptr);
         if (chosen)
             return item->result;
     }

@@ -43,5 +43,6 @@ void close_menu_pictures(MenuPictures &pictures);
 // One menu frame, flip included, with the pointer at (pointer_x, pointer_y) and the
 // outline of the item under it (none when item is null). The frame in which an item is
 // chosen stops after the outline and is never shown.
+// A status line, when given, stands in the top-left corner.
 void draw_menu_frame(const MenuPictures &pictures, const MenuItem *item, bool chosen,
-                     int pointer_x, int pointer_y);
+                     int pointer_x, int pointer_y, BITMAP *status = nullptr);

@@ -6,7 +6,11 @@
 #include "cannon.h"
 #include "ground.h"
 
-menu_choice menu();
+#include <functional>
+
+// The main menu until an item is clicked. status_line, when given, is asked every frame
+// for a line to show in the top-left corner (or null for none).
+menu_choice menu(const std::function<BITMAP *()> &status_line = nullptr);
 // Releases the menu's pictures, kept from its first visit; called before the graphics
 // mode closes.
 void release_menu_pictures();

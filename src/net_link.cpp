@@ -44,8 +44,8 @@ bool may_send(bool from_host, message_type type)
     case MSG_FIRE:
     case MSG_ABANDON:
     case MSG_RESULT_DONE:
+    case MSG_MATCH:   // the host's, and the guest's answer that it has begun
         return true;
-    case MSG_MATCH:
     case MSG_ROUND:
     case MSG_SHOT_END:
         return from_host;
@@ -167,6 +167,12 @@ bool NetLink::receive(Message &message)
     return true;
 }
 
+void NetLink::fault(const std::string &why)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    fault_ = why;
+}
+
 void NetLink::begin_match(uint16_t match)
 {
     std::lock_guard<std::mutex> guard(lock_);
@@ -178,6 +184,7 @@ void NetLink::begin_match(uint16_t match)
 void NetLink::run()
 {
     while (!stop_) {
+        act_on_fault();
         flush_outbox();
         ENetEvent event;
         int got = enet_host_service(host_, &event, SERVICE_WAIT_MS);
@@ -187,6 +194,17 @@ void NetLink::run()
         }
     }
     say_goodbye();
+}
+
+void NetLink::act_on_fault()
+{
+    std::string why;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        why.swap(fault_);
+    }
+    if (!why.empty() && peer_)
+        drop(why);
 }
 
 void NetLink::flush_outbox()

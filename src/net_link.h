@@ -54,6 +54,8 @@ public:
     void send(const Message &message);
     // The next game message from the other machine, in the order sent; false when none waits.
     bool receive(Message &message);
+    // The game's flow met a message out of its place: the connection is dropped with why.
+    void fault(const std::string &why);
     // Bytes handed to ENet for sending so far (payloads only).
     long bytes_sent() const { return bytes_sent_; }
 
@@ -73,6 +75,7 @@ private:
     void drop(const std::string &why);
     void send_now(_ENetPeer *peer, const Message &message);
     void flush_outbox();
+    void act_on_fault();
     void say_goodbye();
 
     _ENetHost *const host_;
@@ -89,6 +92,7 @@ private:
     std::string problem_;
     std::deque<Message> inbox_;
     std::deque<Message> outbox_;
+    std::string fault_;            // a fault the game's flow found, for the thread to act on
 
     std::thread thread_;
 };

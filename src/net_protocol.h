@@ -3,6 +3,7 @@
 #pragma once
 
 #include "aim.h"
+#include "round.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,12 +33,6 @@ enum refusal_reason : uint8_t {
     REFUSED_BUSY = 2       // another guest is already playing
 };
 
-// The cannons' places and the wall's height that a new game drew.
-struct RoundSetup {
-    float player1_x, player1_z, player2_x, player2_z;
-    float wall_height;
-};
-
 // What the host decided about a shot: where it bursts, its explosion, and whether it
 // destroyed the other cannon.
 struct ShotOutcome {
@@ -54,7 +49,7 @@ struct Message {
     uint8_t reason = 0;                    // REFUSED
     uint8_t choice = 0;                    // MATCH: menu_choice of the match
     uint16_t match = 0;                    // MATCH, ABANDON: the match's number
-    RoundSetup round = {};                 // ROUND
+    RoundSetup round = {};                 // ROUND: what the host's new game drew
     AimValues values = {};                 // AIM, FIRE
     ShotOutcome end = {};                  // SHOT_END
 };

@@ -137,6 +137,16 @@ void draw_explosion_frame(const Cannon &player1, const Cannon &player2, const Gr
 
 int fire(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player)
 {
+    return fire(player1, player2, terrain, cam, player,
+                [](const Shot &shot, const ShotTarget &target, int shooter, ShotEnd &end) {
+                    end = shot_end(shot, target, shooter);
+                    return true;
+                });
+}
+
+int fire(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player,
+         const ShotJudge &judge)
+{
     const Cannon &gun = player == 1 ? player1 : player2;
     const Cannon &other = player == 1 ? player2 : player1;
     const ShotTarget target = {other.x, other.z, terrain.wall_height};
@@ -156,7 +166,11 @@ int fire(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int pla
     if (!landed)
         return -1;
 
-    const ShotEnd end = shot_end(shot, target, player);
+    ShotEnd end;
+    const bool judged = frame_loop([&] { return judge(shot, target, player, end); }, [] {},
+                                   [&] { draw_shot_frame(player1, player2, terrain, cam, shot); });
+    if (!judged)
+        return -1;
     play_effect(end.sound);
     if (explosion(player1, player2, terrain, cam, end.x, end.y, end.z, end.type) < 0)
         return -1;

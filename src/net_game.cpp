@@ -1,0 +1,501 @@
+// A game over the network. The host is player 1 and decides every game's set-up and every
+// shot; the guest is player 2. Both run the same match flow over phases that keep them in
+// step: the aiming machine relays its panel, the other moves its own panel after it as
+// the computer's seat does, and the shots and result screens wait for each other.
+#include "net_game.h"
+
+#include "actions.h"
+#include "match.h"
+#include "menu.h"
+#include "misc.h"
+#include "net_link.h"
+#include "options.h"
+#include "render.h"
+#include "round.h"
+#include "seat.h"
+#include "shot.h"
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+// The words of the waiting screens stand on this colour; the result screen's grey is
+// kept for results alone.
+const int NOTICE_RED = 20, NOTICE_GREEN = 30, NOTICE_BLUE = 60;
+// A guest gives up knocking at a host that does not answer after this long.
+const auto CONNECT_PATIENCE = std::chrono::seconds(9);
+
+// The link of the game under way, for the ESC that every phase reads.
+NetLink *current_link = nullptr;
+
+bool link_abandoned()
+{
+    return current_link && current_link->abandoned_elsewhere();
+}
+
+std::string other_player(const NetLink &link)
+{
+    return link.is_host ? "player 2" : "player 1";
+}
+
+// A line of words in the menu's small font, white on the default text mode's black,
+// written again only when the words change.
+class TextLine {
+public:
+    TextLine() = default;
+    TextLine(const TextLine &) = delete;
+    TextLine &operator=(const TextLine &) = delete;
+    ~TextLine()
+    {
+        if (bitmap_)
+            destroy_bitmap(bitmap_);
+    }
+
+    BITMAP *show(const std::string &text)
+    {
+        if (bitmap_ && text == text_)
+            return bitmap_;
+        if (bitmap_)
+            destroy_bitmap(bitmap_);
+        const FONT *font = static_cast<const FONT *>(fontdat[FNT_MENU_SMALL].dat);
+        bitmap_ = create_bitmap(text_length(font, text.c_str()) + 1, text_height(font));
+        clear_to_color(bitmap_, bitmap_mask_color(bitmap_));
+        textout_ex(bitmap_, font, text.c_str(), 0, 0, makecol(255, 255, 255), _textmode);
+        text_ = text;
+        return bitmap_;
+    }
+
+private:
+    std::string text_;
+    BITMAP *bitmap_ = nullptr;
+};
+
+// A waiting screen: two lines of words in the middle.
+class Notice {
+public:
+    void draw(const std::string &first, const std::string &second)
+    {
+        BITMAP *const top = first_.show(first);
+        BITMAP *const bottom = second_.show(second);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        begin_2d();
+        clear_bitmap(screen);
+        rectfill(screen, 0, 0, SCREEN_W, SCREEN_H, makecol(NOTICE_RED, NOTICE_GREEN, NOTICE_BLUE));
+        draw_sprite_2d(top, centred(SCREEN_W, top->w), SCREEN_H / 2 - top->h - 6);
+        draw_sprite_2d(bottom, centred(SCREEN_W, bottom->w), SCREEN_H / 2 + 6);
+        end_2d();
+        show_frame();
+        // Nothing moves on a waiting screen: the other game on this machine gets the time.
+        rest(5);
+    }
+
+private:
+    TextLine first_, second_;
+};
+
+// ESC pressed on a waiting screen, not still held from the match before it.
+class EscPress {
+public:
+    bool pressed()
+    {
+        if (!key[KEY_ESC]) {
+            armed_ = true;
+            return false;
+        }
+        return armed_;
+    }
+
+private:
+    bool armed_ = false;
+};
+
+bool same_values(const AimValues &a, const AimValues &b)
+{
+    return a.power == b.power && a.alpha == b.alpha && a.theta == b.theta;
+}
+
+AimValues values_of(const Cannon &gun)
+{
+    return {gun.power, gun.alpha, gun.theta};
+}
+
+void set_values(Cannon &gun, const AimValues &values)
+{
+    gun.power = values.power;
+    gun.alpha = values.alpha;
+    gun.theta = values.theta;
+}
+
+Message message_of(message_type type)
+{
+    Message message;
+    message.type = type;
+    return message;
+}
+
+// The aiming turn on the machine whose player aims: this machine's mouse and SPACE, with
+// the panel's values sent on each tick they have changed.
+Seat relaying_seat(NetLink &link)
+{
+    const Seat person = person_seat();
+    const auto sent = std::make_shared<AimValues>();
+    Seat seat = person;
+    seat.begin_turn = [person, sent](const SeatTurn &turn) {
+        person.begin_turn(turn);
+        *sent = turn.values;
+    };
+    seat.tick = [person, sent, &link](const AimValues &values) {
+        person.tick(values);
+        if (same_values(values, *sent))
+            return;
+        *sent = values;
+        Message aim = message_of(MSG_AIM);
+        aim.values = values;
+        link.send(aim);
+    };
+    return seat;
+}
+
+// The match's messages from the other machine. What the other machine sent before it
+// began this match belongs to the last one: the host passes over it until the guest's
+// answer to the match, sent after all of it.
+class Inbox {
+public:
+    Inbox(NetLink &link, uint16_t match) : link_(link), match_(match), in_step_(!link.is_host) {}
+
+    bool take(Message &message)
+    {
+        while (link_.receive(message)) {
+            if (in_step_)
+                return true;
+            in_step_ = message.type == MSG_MATCH && message.match == match_;
+        }
+        return false;
+    }
+
+    // The next message, which must be of this type; anything else ends the connection.
+    bool take(message_type type, Message &message)
+    {
+        if (!take(message))
+            return false;
+        if (message.type == type)
+            return true;
+        link_.fault(other_player(link_) + " sent a message out of turn");
+        return false;
+    }
+
+private:
+    NetLink &link_;
+    const uint16_t match_;
+    bool in_step_;
+};
+
+// The aiming turn watched on the other machine: the panel moves towards the values
+// received, at a held button's pace, and fires once FIRE has come and they are there.
+struct RemoteAim {
+    AimValues target = {};
+    TurnBounds bounds = {};
+    bool fired = false;
+};
+
+void read_aim(Inbox &inbox, NetLink &link, RemoteAim &aim)
+{
+    Message message;
+    while (!aim.fired && inbox.take(message)) {
+        if (message.type != MSG_AIM && message.type != MSG_FIRE) {
+            link.fault(other_player(link) + " sent a message out of turn");
+            return;
+        }
+        aim.target = message.values;
+        aim.fired = message.type == MSG_FIRE;
+    }
+}
+
+Seat remote_seat(Inbox &inbox, NetLink &link, const Cannon &gun, const std::shared_ptr<RemoteAim> &aim)
+{
+    Seat seat;
+    seat.begin_turn = [aim](const SeatTurn &turn) {
+        *aim = RemoteAim();
+        aim->target = turn.values;
+        aim->bounds = turn.bounds;
+    };
+    seat.tick = [aim, &inbox, &link](const AimValues &) { read_aim(inbox, link, *aim); };
+    // The cannon itself, not the values of the last tick: the panel is there as soon as it is.
+    seat.pointer = [aim, &gun] { return pointer_towards(values_of(gun), aim->target, aim->bounds); };
+    seat.fire = [aim, &inbox, &link, &gun] {
+        read_aim(inbox, link, *aim);
+        return aim->fired && pointer_at_rest(pointer_towards(values_of(gun), aim->target, aim->bounds));
+    };
+    return seat;
+}
+
+// The host's word on a shot, from the final values: the flight stepped tick by tick with
+// the game's own shot code.
+ShotEnd decide_shot(const Cannon &gun, const Cannon &other, const Ground &terrain, int player)
+{
+    const ShotTarget target = {other.x, other.z, terrain.wall_height};
+    Shot shot = launch_shot(gun.x, gun.z, gun.alpha, gun.theta, gun.power);
+    while (shot_flying(shot))
+        shot_tick(shot, target);
+    return shot_end(shot, target, player);
+}
+
+ShotOutcome outcome_of(const ShotEnd &end)
+{
+    return {end.x, end.y, end.z, static_cast<uint8_t>(end.type), static_cast<uint8_t>(end.result)};
+}
+
+ShotEnd end_of(const ShotOutcome &outcome)
+{
+    return {outcome.result ? SND_DESTROY : SND_CRUMP, outcome.x, outcome.y, outcome.z,
+            static_cast<explosion_type>(outcome.type), outcome.result};
+}
+
+// One match as this machine plays it with the other.
+class NetMatch {
+public:
+    NetMatch(NetLink &link, uint16_t match, Cannon &player1, Cannon &player2, Ground &terrain,
+             Camera &cam)
+        : link_(link), match_(match), inbox_(link, match), me_(link.is_host ? 1 : 2),
+          player1_(player1), player2_(player2), terrain_(terrain), cam_(cam)
+    {
+    }
+
+    MatchPhases phases()
+    {
+        return {
+            [this] { new_round(); },
+            [this](float x, float y, float z) {
+                return settle(move_camera(player1_, player2_, terrain_, cam_, x, y, z));
+            },
+            [this] { return aim(1); },
+            [this] { return aim(2); },
+            [this](int player) { return fire(player); },
+            [this](int player1_score, int player2_score, int winner) {
+                write_result(player1_score, player2_score, winner);
+            },
+        };
+    }
+
+private:
+    NetLink &link_;
+    const uint16_t match_;
+    Inbox inbox_;
+    const int me_;
+    Cannon &player1_, &player2_;
+    Ground &terrain_;
+    Camera &cam_;
+
+    Cannon &gun(int player) { return player == 1 ? player1_ : player2_; }
+
+    bool playing() const { return link_.state() == LINK_PLAYING; }
+
+    // An ESC pressed here abandons the match on the other machine too.
+    int settle(int result)
+    {
+        if (result < 0 && !link_.abandoned_elsewhere()) {
+            Message abandon = message_of(MSG_ABANDON);
+            abandon.match = match_;
+            link_.send(abandon);
+        }
+        return result;
+    }
+
+    void new_round()
+    {
+        if (link_.is_host) {
+            const RoundSetup setup = draw_round_setup();
+            set_up_round(player1_, player2_, terrain_, cam_, setup);
+            Message round = message_of(MSG_ROUND);
+            round.round = setup;
+            link_.send(round);
+            return;
+        }
+        // The guest shows the field as it stands until the host's set-up comes; an ESC or
+        // the host leaving ends the wait, and the flight that follows sees it.
+        Message round;
+        while (!inbox_.take(MSG_ROUND, round)) {
+            if (!playing() || esc_down())
+                return;
+            draw_flight_frame(player1_, player2_, terrain_, cam_);
+        }
+        set_up_round(player1_, player2_, terrain_, cam_, round.round);
+    }
+
+    int aim(int player)
+    {
+        Cannon &active = gun(player);
+        if (player == me_) {
+            Seat seat = relaying_seat(link_);
+            const int aimed = aim_turn(player1_, player2_, terrain_, cam_, player, seat);
+            if (aimed == 0) {
+                Message fire = message_of(MSG_FIRE);
+                fire.values = values_of(active);
+                link_.send(fire);
+            }
+            return settle(aimed);
+        }
+        const auto remote = std::make_shared<RemoteAim>();
+        Seat seat = remote_seat(inbox_, link_, active, remote);
+        const int aimed = aim_turn(player1_, player2_, terrain_, cam_, player, seat);
+        // The panel came within half a step; the shot flies from the very values fired.
+        if (aimed == 0)
+            set_values(active, remote->target);
+        return settle(aimed);
+    }
+
+    int fire(int player)
+    {
+        if (link_.is_host) {
+            const ShotEnd end = decide_shot(gun(player), gun(3 - player), terrain_, player);
+            Message word = message_of(MSG_SHOT_END);
+            word.end = outcome_of(end);
+            link_.send(word);
+            return settle(::fire(player1_, player2_, terrain_, cam_, player,
+                                 [end](const Shot &, const ShotTarget &, int, ShotEnd &decided) {
+                                     decided = end;
+                                     return true;
+                                 }));
+        }
+        return settle(::fire(player1_, player2_, terrain_, cam_, player,
+                             [this](const Shot &, const ShotTarget &, int, ShotEnd &decided) {
+                                 Message word;
+                                 if (!inbox_.take(MSG_SHOT_END, word))
+                                     return false;
+                                 decided = end_of(word.end);
+                                 return true;
+                             }));
+    }
+
+    // Each machine dismisses its own result screen; the next game waits for both.
+    void write_result(int player1_score, int player2_score, int winner)
+    {
+        clear_keybuf();
+        draw_result_screen(player1_score, player2_score, winner);
+        while (!keypressed() && !mouse_b && playing())
+            rest(1);
+        link_.send(message_of(MSG_RESULT_DONE));
+        Message done;
+        while (playing() && !inbox_.take(MSG_RESULT_DONE, done))
+            rest(1);
+    }
+};
+
+void play_match_with(NetLink &link, menu_choice choice, uint16_t match, Cannon &player1,
+                     Cannon &player2, Ground &terrain, Camera &cam)
+{
+    link.begin_match(match);
+    NetMatch net_match(link, match, player1, player2, terrain, cam);
+    bool quit = false;
+    play_match(choice, player1.score, player2.score, quit, net_match.phases());
+}
+
+// The host's status line: who has joined, or whom it waits for and what last happened.
+std::string host_status(NetLink &link, std::string &news)
+{
+    const std::string fresh = link.take_news();
+    if (!fresh.empty())
+        news = fresh;
+    if (link.state() == LINK_PLAYING) {
+        news.clear();
+        return "player 2 has joined from " + link.peer_address();
+    }
+    const std::string waiting = "waiting for player 2 on port " + std::to_string(link.port);
+    return news.empty() ? waiting : news + " - " + waiting;
+}
+
+// A match chosen before anyone joined waits for a guest; ESC goes back to the menu.
+bool wait_for_guest(NetLink &link, std::string &news)
+{
+    Notice notice;
+    EscPress esc;
+    while (link.state() != LINK_PLAYING) {
+        if (esc.pressed())
+            return false;
+        notice.draw(host_status(link, news), "ESC returns to the menu");
+    }
+    return true;
+}
+
+void host_game(NetLink &link, Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam)
+{
+    std::string news;
+    TextLine status;
+    uint16_t matches = 0;
+    for (;;) {
+        const menu_choice choice = menu([&] { return status.show(host_status(link, news)); });
+        if (choice == CHOICE_EXIT)
+            return;
+        if (!wait_for_guest(link, news))
+            continue;
+        ++matches;
+        Message match = message_of(MSG_MATCH);
+        match.choice = static_cast<uint8_t>(choice);
+        match.match = matches;
+        link.send(match);
+        play_match_with(link, choice, matches, player1, player2, terrain, cam);
+    }
+}
+
+// The guest until it leaves with ESC (nothing to say) or loses the host (why).
+std::string guest_game(NetLink &link, const LaunchOptions &options, Cannon &player1,
+                       Cannon &player2, Ground &terrain, Camera &cam)
+{
+    Notice notice;
+    EscPress esc;
+    const std::string host = options.address + ":" + std::to_string(options.port);
+    const auto give_up = std::chrono::steady_clock::now() + CONNECT_PATIENCE;
+    while (link.state() == LINK_CONNECTING) {
+        if (esc.pressed())
+            return "";
+        if (std::chrono::steady_clock::now() > give_up)
+            return "Cannot reach the host " + host;
+        notice.draw("Connecting to " + host, "ESC leaves");
+    }
+    for (;;) {
+        Message message;
+        // Whatever the host sent before its next match belongs to the last one.
+        while (link.receive(message) && message.type != MSG_MATCH) {
+        }
+        if (message.type == MSG_MATCH && link.state() == LINK_PLAYING) {
+            link.send(message);   // the answer: all that follows is this match's
+            play_match_with(link, static_cast<menu_choice>(message.choice), message.match,
+                            player1, player2, terrain, cam);
+            esc = EscPress();
+            continue;
+        }
+        if (link.state() != LINK_PLAYING)
+            return link.problem();
+        if (esc.pressed())
+            return "";
+        notice.draw("Waiting for player 1 to choose a match", "ESC leaves");
+    }
+}
+
+} // namespace
+
+std::string play_network(const LaunchOptions &options, Cannon &player1, Cannon &player2,
+                         Ground &terrain, Camera &cam)
+{
+    try {
+        NetLibrary library;
+        std::unique_ptr<NetLink> link = options.mode == LAUNCH_HOST
+                                            ? NetLink::host(options.port)
+                                            : NetLink::join(options.address, options.port);
+        current_link = link.get();
+        abandoned_elsewhere = link_abandoned;
+        std::string last_words;
+        if (link->is_host)
+            host_game(*link, player1, player2, terrain, cam);
+        else
+            last_words = guest_game(*link, options, player1, player2, terrain, cam);
+        abandoned_elsewhere = nullptr;
+        current_link = nullptr;
+        return last_words;
+    } catch (const init_error &error) {
+        return error.first + error.second;
+    }
+}
