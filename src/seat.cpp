@@ -1,16 +1,20 @@
-// The seats that are not the mouse of this machine: how a player who knows the values he
-// wants moves the panel there, one held button at a time.
+// The seats: the mouse and SPACE of this machine, and how a player who knows the values
+// he wants moves the panel there, one held button at a time.
 #include "seat.h"
 
+#include "globals.h"
+
 #include <cmath>
+#include <memory>
 
 namespace {
 
 // Nearer than half a step, one more press would only overshoot.
 const float CLOSE_ENOUGH = 0.05f;
 
-// A pointer off the buttons with its button let go: nothing moves and the gears stop.
-const SeatPointer AT_REST = {-1, -1, false};
+// The button let go above the buttons, where it is seen waiting: nothing moves and the
+// gears stop.
+const SeatPointer AT_REST = {(PANEL_BUTTONS_LEFT + PANEL_BUTTONS_RIGHT) / 2, 20, false};
 
 SeatPointer held_on(const PanelButton &button)
 {
@@ -35,6 +39,22 @@ SeatPointer pointer_towards(const AimValues &now, const AimValues &target, const
             return held_on(button);
     }
     return AT_REST;
+}
+
+Seat person_seat()
+{
+    // The mouse is read in screen pixels; the seat speaks in the panel's own.
+    auto top = std::make_shared<int>(0);
+    Seat seat;
+    seat.begin_turn = [top](const SeatTurn &turn) {
+        const BITMAP *panel = static_cast<BITMAP *>(imagedat[aiming_player(turn.player).panel].dat);
+        // The panel sits in the screen's bottom-left corner.
+        *top = SCREEN_H - panel->h;
+    };
+    seat.tick = [](const AimValues &) {};
+    seat.pointer = [top] { return SeatPointer{mouse_x, mouse_y - *top, (mouse_b & 1) != 0}; };
+    seat.fire = [] { return key[KEY_SPACE] != 0; };
+    return seat;
 }
 
 bool pointer_at_rest(const SeatPointer &pointer)

@@ -7,10 +7,6 @@
 
 #include <functional>
 
-class Camera;
-class Cannon;
-class Ground;
-
 // The pointer of the player at a seat, in panel pixels from the panel's top-left corner,
 // and whether its button is held. Panel pixels read the same on screens of any size.
 struct SeatPointer {
@@ -45,6 +41,3 @@ SeatPointer pointer_towards(const AimValues &now, const AimValues &target, const
 
 // True when the pointer is let go: the seat has nothing more to set.
 bool pointer_at_rest(const SeatPointer &pointer);
-
-// The aiming turn of player 1 or 2 as the seat plays it: 0 when it fired, -1 on ESC.
-int aim_turn(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player, Seat &seat);
