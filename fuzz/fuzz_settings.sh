@@ -3,13 +3,13 @@
 # Builds the fuzzer in the build folder (build/ by default, configured if need be) and
 # feeds the settings reader generated files for SECONDS seconds (default 300). A crash or
 # a reading that breaks the rules stops the run and leaves the input in
-# BUILD_FOLDER/fuzz/crash-*; what the run learnt stays in BUILD_FOLDER/fuzz/corpus.
+# BUILD_FOLDER/fuzz/crash-*; what the run learnt stays in BUILD_FOLDER/fuzz/corpus_settings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
 build=${2:-build}
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 cmake --build "$build" --target settings_fuzzer
-mkdir -p "$build/fuzz/corpus"
+mkdir -p "$build/fuzz/corpus_settings"
 exec "$build/fuzz/settings_fuzzer" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-    -dict=fuzz/settings.dict -artifact_prefix="$build/fuzz/" "$build/fuzz/corpus" fuzz/seeds
+    -dict=fuzz/settings.dict -artifact_prefix="$build/fuzz/" "$build/fuzz/corpus_settings" fuzz/seeds

@@ -1,0 +1,72 @@
+// libFuzzer target over the network message decoder: whatever bytes a packet holds, the
+// decoder must not crash, must take exactly the packets that a plain byte-by-byte reading
+// of the message rules takes, and what it takes must encode back to the very same bytes.
+#include "net_protocol.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Each type's whole length in bytes, the type byte included; 0 for no type.
+const std::size_t LENGTH[] = {0, 7, 3, 4, 4, 21, 13, 13, 15, 3, 1};
+
+// An IEEE single at data[at], big-endian: finite unless its exponent bits are all ones.
+bool finite_at(const uint8_t *data, std::size_t at)
+{
+    const unsigned exponent = (data[at] & 0x7f) << 1 | data[at + 1] >> 7;
+    return exponent != 0xff;
+}
+
+bool finite_run(const uint8_t *data, std::size_t first, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!finite_at(data, first + 4 * i))
+            return false;
+    return true;
+}
+
+bool valid_by_rules(const uint8_t *data, std::size_t size)
+{
+    if (size == 0 || data[0] < 1 || data[0] > 10 || size != LENGTH[data[0]])
+        return false;
+    switch (data[0]) {
+    case 1:   // greeting: the magic first
+        return data[1] == 'R' && data[2] == 'V' && data[3] == 'D' && data[4] == 'R';
+    case 3:   // refusal: version or busy
+        return data[1] == 1 || data[1] == 2;
+    case 4:   // match: single, best of three, best of five
+        return data[1] >= 1 && data[1] <= 3;
+    case 5:   // set-up: five numbers
+        return finite_run(data, 1, 5);
+    case 6:   // aim and fire: three numbers
+    case 7:
+        return finite_run(data, 1, 3);
+    case 8:   // shot's end: three numbers, an explosion of three, a result of two
+        return finite_run(data, 1, 3) && data[13] <= 2 && data[14] <= 1;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    Message message;
+    const bool decoded = decode_message(data, size, message);
+    const bool valid = valid_by_rules(data, size);
+    if (decoded != valid) {
+        std::fprintf(stderr, "decoder %s a packet the rules %s\n", decoded ? "took" : "refused",
+                     valid ? "take" : "refuse");
+        std::abort();
+    }
+    if (decoded && encode_message(message) != std::vector<uint8_t>(data, data + size)) {
+        std::fprintf(stderr, "a decoded packet encodes to other bytes\n");
+        std::abort();
+    }
+    return 0;
+}
