@@ -378,9 +378,10 @@ private:
         while (!keypressed() && !mouse_b && playing())
             rest(1);
         link_.send(message_of(MSG_RESULT_DONE));
+        Notice notice;
         Message done;
         while (playing() && !inbox_.take(MSG_RESULT_DONE, done))
-            rest(1);
+            notice.draw("Waiting for " + other_player(link_), "to go on from the result");
     }
 };
 

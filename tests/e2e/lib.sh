@@ -67,10 +67,12 @@ write_config() {
 NO_XMESSAGE=/nonexistent
 
 # start_game [env option...] [VAR=value...] : starts the game in the scratch folder in the
-# background (options such as -u DISPLAY first, as env wants them).
+# background (options such as -u DISPLAY first, as env wants them), with the command-line
+# options in GAME_OPTIONS, if any.
 start_game() {
     GAME_STARTED=$(date +%s.%N)
-    (cd "$SCRATCH" && exec env "$@" HOME="$SCRATCH/home" "$GAME_BINARY" \
+    # shellcheck disable=SC2086 # GAME_OPTIONS is a list of words
+    (cd "$SCRATCH" && exec env "$@" HOME="$SCRATCH/home" "$GAME_BINARY" ${GAME_OPTIONS:-} \
         >"$SCRATCH/stdout" 2>"$SCRATCH/stderr") &
     GAME_PID=$!
 }

@@ -1,0 +1,110 @@
+# Helpers for the network tests, on top of match_lib.sh: two real games, the host on the
+# test's own X server and the guest on a second one started here, talking over 127.0.0.1.
+# `side host` or `side guest` points every helper of lib.sh and match_lib.sh (window,
+# pixels, input, scratch folder, exit code) at that game.
+source "$SOURCE_DIR/tests/e2e/match_lib.sh"
+
+# A port of this test's own, so tests running side by side never meet.
+NET_PORT=$((20000 + $$ % 20000))
+HOST_CAPTION="Rovodoruvo - player 1"
+GUEST_CAPTION="Rovodoruvo - player 2"
+SIDE=
+SECOND_XVFB=
+SIDE_VARIABLES="DISPLAY SCRATCH SOUND_FILE FRAME GAME_PID GAME_WINDOW GAME_X GAME_Y GAME_W GAME_H
+    GAME_RC GAME_STARTED PANEL_TOP MENU_PICTURE CAPTION"
+
+side() {
+    local name
+    if [ -n "$SIDE" ]; then
+        for name in $SIDE_VARIABLES; do
+            eval "${SIDE}_$name=\${$name:-}"
+        done
+    fi
+    SIDE=$1
+    for name in $SIDE_VARIABLES; do
+        eval "$name=\${${SIDE}_$name:-}"
+    done
+}
+
+window_gone() { [ -z "$(visible_window "$CAPTION")" ]; }
+
+net_cleanup() {
+    local s
+    for s in host guest; do
+        side "$s"
+        [ -n "$SCRATCH" ] && e2e_cleanup
+    done
+    [ -n "$SECOND_XVFB" ] && kill "$SECOND_XVFB" 2>/dev/null
+}
+
+# The guest's X server, as tests/xrun.sh starts the host's.
+start_second_display() {
+    local file
+    file=$(mktemp)
+    Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset -r >"$file" 2>/dev/null &
+    SECOND_XVFB=$!
+    wait_until "the second X server" test -s "$file"
+    guest_DISPLAY=":$(head -n1 "$file")"
+    rm -f "$file"
+}
+
+# start_side host|guest [VAR=value...] : that side's game in a scratch folder of its own,
+# in an 800 x 600 window, its messages on standard output; waits for its window.
+start_side() {
+    local which=$1
+    shift
+    side "$which"
+    e2e_scratch
+    trap net_cleanup EXIT
+    FRAME=$SCRATCH/frame.png
+    write_config "[FULLSCREEEN] 0" "[SCREENWIDTH] 800" "[SCREENHEIGHT] 600" "[SOUND_ON] 1" \
+        "[USE_TEXTURING] 1" "[USE_MIPMAPPED_TEXTURES] 0"
+    if [ "$which" = host ]; then
+        CAPTION=$HOST_CAPTION
+        GAME_OPTIONS="--host --port $NET_PORT"
+    else
+        CAPTION=$GUEST_CAPTION
+        GAME_OPTIONS="--join 127.0.0.1:$NET_PORT"
+    fi
+    start_game PATH="$NO_XMESSAGE" "$@"
+    wait_until "the window '$CAPTION'" eval '[ -n "$(visible_window "$CAPTION")" ]'
+    GAME_WINDOW=$(visible_window "$CAPTION")
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$GAME_WINDOW")"
+    GAME_X=$X GAME_Y=$Y GAME_W=$WIDTH GAME_H=$HEIGHT
+    [ "$GAME_W x $GAME_H" = "800 x 600" ] || fail "$which window is $GAME_W x $GAME_H"
+    PANEL_TOP=$((GAME_H - PANEL_H))
+}
+
+# Both games: the host with its random numbers fixed (comma-separated) at its menu, then
+# the guest, joined once the host's status line has changed from waiting to joined.
+start_host_and_guest() {
+    read_menu_size
+    PANEL_H=$(dat -l "$GAME_DATA_DIR/images.dat" | sed -n 's/.* PANEL1 .*([0-9]*x\([0-9]*\),.*/\1/p')
+    [ -n "$PANEL_H" ] || fail "no PANEL1 object listed in images.dat"
+    guest_DISPLAY=
+    host_DISPLAY=$DISPLAY
+    start_second_display
+    start_side host FIXED_RAND="$1" LD_PRELOAD="$FIXED_RAND_LIBRARY${LD_PRELOAD:+ $LD_PRELOAD}" \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+    remember_menu
+    grab
+    cut_out 0 0 400 14 "$SCRATCH/status_waiting.png"
+    start_side guest
+    side host
+    wait_until "the host's status line to say player 2 has joined" status_line_changed
+    note "player 2 has joined"
+}
+
+status_line_changed() {
+    grab
+    cut_out 0 0 400 14 "$SCRATCH/status_now.png"
+    ! same_picture "$SCRATCH/status_now.png" "$SCRATCH/status_waiting.png"
+}
+
+# The guest's waiting screens: the dark blue of its notices at both corners.
+NOTICE_BLUE="20 30 60"
+notice_shown() {
+    grab
+    [ "$(rgb 5 5)" = "$NOTICE_BLUE" ] && [ "$(rgb $((GAME_W - 5)) $((GAME_H - 5)))" = "$NOTICE_BLUE" ]
+}
