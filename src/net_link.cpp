@@ -14,8 +14,8 @@ namespace {
 
 // A machine that stops answering is given up after this long (ENet pings every half
 // second), well inside the five seconds in which a player is told.
-const enet_uint32 TIMEOUT_MINIMUM_MS = 2000;
-const enet_uint32 TIMEOUT_MAXIMUM_MS = 3000;
+const enet_uint32 TIMEOUT_MINIMUM_MS = 1500;
+const enet_uint32 TIMEOUT_MAXIMUM_MS = 2500;
 // How long one service call may wait for a packet: the delay a message sent by the game
 // can see before it leaves.
 const enet_uint32 SERVICE_WAIT_MS = 1;
@@ -374,7 +374,7 @@ void NetLink::on_disconnect(ENetPeer *peer, uint32_t reason)
     if (was_playing)
         problem_ = left;
     else if (problem_.empty())
-        problem_ = "Cannot reach the host " + peer_address_ + " on port " + std::to_string(port);
+        problem_ = "Cannot reach the host " + peer_address_ + ":" + std::to_string(port);
 }
 
 void NetLink::say_goodbye()

@@ -64,7 +64,7 @@ start_side() {
         GAME_OPTIONS="--host --port $NET_PORT"
     else
         CAPTION=$GUEST_CAPTION
-        GAME_OPTIONS="--join 127.0.0.1:$NET_PORT"
+        GAME_OPTIONS="--join ${GUEST_JOINS:-127.0.0.1:$NET_PORT}"
     fi
     start_game PATH="$NO_XMESSAGE" "$@"
     wait_until "the window '$CAPTION'" eval '[ -n "$(visible_window "$CAPTION")" ]'
@@ -76,9 +76,9 @@ start_side() {
     PANEL_TOP=$((GAME_H - PANEL_H))
 }
 
-# Both games: the host with its random numbers fixed (comma-separated) at its menu, then
-# the guest, joined once the host's status line has changed from waiting to joined.
-start_host_and_guest() {
+# The host with its random numbers fixed (comma-separated), at its menu with the status
+# line of a host that waits, and the second X server ready for a guest.
+start_host() {
     read_menu_size
     PANEL_H=$(dat -l "$GAME_DATA_DIR/images.dat" | sed -n 's/.* PANEL1 .*([0-9]*x\([0-9]*\),.*/\1/p')
     [ -n "$PANEL_H" ] || fail "no PANEL1 object listed in images.dat"
@@ -88,18 +88,34 @@ start_host_and_guest() {
     start_side host FIXED_RAND="$1" LD_PRELOAD="$FIXED_RAND_LIBRARY${LD_PRELOAD:+ $LD_PRELOAD}" \
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
     remember_menu
-    grab
-    cut_out 0 0 400 14 "$SCRATCH/status_waiting.png"
+    status_line_is_now waiting
+}
+
+# Both games: the host, then the guest, joined once the host's status line says so.
+start_host_and_guest() {
+    start_host "$1"
+    join_guest
+}
+
+# The guest joins the host; waits until the host's status line has changed from the one
+# kept under the given name (waiting by default).
+join_guest() {
     start_side guest
     side host
-    wait_until "the host's status line to say player 2 has joined" status_line_changed
+    wait_until "the host's status line to say player 2 has joined" status_line_is_not "${1:-waiting}"
+    status_line_is_now joined
     note "player 2 has joined"
 }
 
-status_line_changed() {
+# The host's status line in the menu's top-left corner, kept under a name to compare with.
+status_line() {
     grab
-    cut_out 0 0 400 14 "$SCRATCH/status_now.png"
-    ! same_picture "$SCRATCH/status_now.png" "$SCRATCH/status_waiting.png"
+    cut_out 0 0 400 14 "$SCRATCH/status_$1.png"
+}
+status_line_is_now() { status_line "$1"; }
+status_line_is_not() {
+    status_line now
+    ! same_picture "$SCRATCH/status_now.png" "$SCRATCH/status_$1.png"
 }
 
 # The guest's waiting screens: the dark blue of its notices at both corners.

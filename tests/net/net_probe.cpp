@@ -3,7 +3,8 @@
 // once welcomed sends PACKET (hex bytes) if given. Prints one line for what the host said
 // or did: "welcome", "refused version N", "refused busy", "disconnected REASON", or
 // "no answer" after ten seconds; then "disconnected REASON" too if the packet was answered
-// by the host dropping the connection.
+// by the host dropping the connection. A welcomed probe that is not dropped stays ten
+// quiet seconds, then leaves as a player does.
 //     net_probe PORT [VERSION [PACKET]]
 #include "net_protocol.h"
 
@@ -69,11 +70,12 @@ int main(int argc, char *argv[])
     if (!client || !peer)
         return 2;
 
-    bool answered = false;
+    bool answered = false, connected = false;
     ENetEvent event;
     while (enet_host_service(client, &event, 10000) > 0) {
         answered = true;
         if (event.type == ENET_EVENT_TYPE_CONNECT) {
+            connected = true;
             send_bytes(peer, encode_message(hello));
         } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
             const bool welcomed = report(event.packet);
@@ -83,11 +85,17 @@ int main(int argc, char *argv[])
             std::fflush(stdout);
         } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
             std::printf("disconnected %u\n", event.data);
+            connected = false;
             break;
         }
     }
     if (!answered)
         std::puts("no answer");
+    if (connected) {
+        enet_peer_disconnect(peer, 0);
+        while (enet_host_service(client, &event, 1000) > 0 && event.type != ENET_EVENT_TYPE_DISCONNECT) {
+        }
+    }
     enet_host_destroy(client);
     enet_deinitialize();
     return 0;
