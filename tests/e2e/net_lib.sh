@@ -66,7 +66,13 @@ start_side() {
         CAPTION=$GUEST_CAPTION
         GAME_OPTIONS="--join ${GUEST_JOINS:-127.0.0.1:$NET_PORT}"
     fi
-    start_game PATH="$NO_XMESSAGE" "$@"
+    # The host's random numbers are fixed; NET_PRELOAD goes into both games. A sanitizer
+    # build wants its runtime first, and its own preloaded library after ours.
+    local preload=${NET_PRELOAD:-}
+    [ "$which" = host ] && preload="$FIXED_RAND_LIBRARY${preload:+ $preload}"
+    local environment=(PATH="$NO_XMESSAGE" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+    [ -n "$preload" ] && environment+=(LD_PRELOAD="$preload${LD_PRELOAD:+ $LD_PRELOAD}")
+    start_game "${environment[@]}" "$@"
     wait_until "the window '$CAPTION'" eval '[ -n "$(visible_window "$CAPTION")" ]'
     GAME_WINDOW=$(visible_window "$CAPTION")
     local X Y WIDTH HEIGHT SCREEN WINDOW
@@ -76,17 +82,21 @@ start_side() {
     PANEL_TOP=$((GAME_H - PANEL_H))
 }
 
-# The host with its random numbers fixed (comma-separated), at its menu with the status
-# line of a host that waits, and the second X server ready for a guest.
-start_host() {
+# The menu picture's size (MENU_W, MENU_H) and the aiming panel's height (PANEL_H).
+read_panel_height() {
     read_menu_size
     PANEL_H=$(dat -l "$GAME_DATA_DIR/images.dat" | sed -n 's/.* PANEL1 .*([0-9]*x\([0-9]*\),.*/\1/p')
     [ -n "$PANEL_H" ] || fail "no PANEL1 object listed in images.dat"
+}
+
+# The host with its random numbers fixed (comma-separated), at its menu with the status
+# line of a host that waits, and the second X server ready for a guest.
+start_host() {
+    read_panel_height
     guest_DISPLAY=
     host_DISPLAY=$DISPLAY
     start_second_display
-    start_side host FIXED_RAND="$1" LD_PRELOAD="$FIXED_RAND_LIBRARY${LD_PRELOAD:+ $LD_PRELOAD}" \
-        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+    start_side host FIXED_RAND="$1"
     remember_menu
     status_line_is_now waiting
 }
