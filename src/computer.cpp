@@ -20,12 +20,15 @@ const float POWER_LOW = 10.1f, POWER_HIGH = 69.9f;
 const float ALPHA_LOW = 15.0f, ALPHA_HIGH = 89.9f;
 const double PANEL_STEP = 0.1;
 
-// The elevations it tries when the one on the panel will not do.
+// The elevations it tries when the one on the panel will not do, and the one that carries
+// a shot furthest.
 const float STEEPEST = 85.0f;
 const float ELEVATION_STEP = 5.0f;
+const float FURTHEST = 45.0f;
 
-// It never means to land on its own side of the wall, nor beyond where any shot reaches.
-const float NEAREST_AIM = WALL_THICK;
+// However it misjudges, it sees that the other cannon stands well behind the wall (every
+// cannon stands 9 units out or more), and never aims beyond where a shot reaches.
+const float NEAREST_AIM = 6.0f;
 const float FARTHEST_AIM = 60.0f;
 
 // How a strength errs.
@@ -39,12 +42,12 @@ struct Skill {
     float wall_lesson;                 // degrees it raises the barrel after striking the wall
 };
 
-// Easy misjudges the distance by some 9 units and learns slowly, so that its first shot
+// Easy misjudges the distance by some 10 units and learns slowly, so that its first shot
 // nearly always misses and it hits in a few; hard is close from the start and takes
 // back nearly all of a miss, so that its second shot seldom misses.
 const Skill EASY = {
-    9.0f, 3.5f,          // first guess
-    0.25f, 0.85f,        // learning
+    10.0f, 4.0f,         // first guess
+    0.2f, 0.8f,          // learning
     1.0f, 1.0f, 0.8f,    // hand
     0.5f, 8.0f,          // wall
 };
@@ -203,19 +206,23 @@ float wall_clearance(const AimSituation &situation, const AimValues &values)
 // The values that bring a shot down on `aim`. As a player leaves alone what served, it
 // keeps the elevation on the panel if the path clears the wall by the margin and the wall
 // has not taught it to fire higher; else it raises the barrel to the next fifth degree,
-// and the next, up to the steepest.
+// and the next. When no higher shot reaches, it forgets the wall's lesson and looks again
+// from the lowest elevation up; when none at all clears the wall so, it fires at 45
+// degrees, which carries furthest.
 AimValues plan(const AimSituation &situation, Spot aim, float lowest_alpha, float margin)
 {
     const float theta = turn_within(bearing(own_cannon(situation), aim), situation.bounds);
-    for (float alpha = std::max(situation.start.alpha, lowest_alpha); alpha < STEEPEST;
-         alpha = std::floor(alpha / ELEVATION_STEP) * ELEVATION_STEP + ELEVATION_STEP) {
-        if (lands(situation, aim, {POWER_HIGH, alpha, theta}) == SHORT)
-            continue;
-        const AimValues values = {power_for(situation, aim, alpha, theta), alpha, theta};
-        if (wall_clearance(situation, values) >= margin)
-            return values;
+    for (const float first : {std::max(situation.start.alpha, lowest_alpha), ALPHA_LOW}) {
+        for (float alpha = first; alpha <= STEEPEST;
+             alpha = std::floor(alpha / ELEVATION_STEP) * ELEVATION_STEP + ELEVATION_STEP) {
+            if (lands(situation, aim, {POWER_HIGH, alpha, theta}) == SHORT)
+                continue;
+            const AimValues values = {power_for(situation, aim, alpha, theta), alpha, theta};
+            if (wall_clearance(situation, values) >= margin)
+                return values;
+        }
     }
-    return {power_for(situation, aim, STEEPEST, theta), STEEPEST, theta};
+    return {power_for(situation, aim, FURTHEST, theta), FURTHEST, theta};
 }
 
 float spread(std::mt19937 &random, float deviation)
