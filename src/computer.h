@@ -26,7 +26,7 @@ struct ComputerMemory {
     float target_x = 0, target_z = 0;
     float wall_height = 0;
     float aim_x = 0, aim_z = 0;     // the point on the ground it means its next shot to come down on
-    float lowest_alpha = 0;         // degrees: its shots struck the wall below this elevation
+    float lowest_alpha = 0;         // degrees: the wall taught it to fire no lower than this
     AimValues last = {0, 0, 0};     // the values it set for its last shot
 };
 
