@@ -15,9 +15,14 @@ namespace {
 const float GROUND_Y = -5.0f;   // the ground plane: a burst above it is one against the wall
 const int SHOOTER = 2;          // shot_end needs the shooter only to colour a hit's burst
 
-// The panel's limits (pointer_step in aim.cpp) and its step.
-const float POWER_LOW = 10.1f, POWER_HIGH = 69.9f;
-const float ALPHA_LOW = 15.0f, ALPHA_HIGH = 89.9f;
+// The panel's limits, read off its own buttons: each + button's limit above, each -
+// button's below. The turn's limits come with the situation.
+float panel_limit(int button)
+{
+    return static_cast<float>(panel_buttons({0, 0}).button[button].limit);
+}
+const float POWER_HIGH = panel_limit(0), POWER_LOW = panel_limit(1);
+const float ALPHA_HIGH = panel_limit(2), ALPHA_LOW = panel_limit(3);
 const double PANEL_STEP = 0.1;
 
 // The elevations it tries when the one on the panel will not do, and the one that carries
