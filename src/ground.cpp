@@ -70,9 +70,14 @@ Ground::~Ground()
     glDeleteLists(wall_list, 1);
 }
 
+GLfloat draw_wall_height()
+{
+    return game_rand() / 32767.0f * 3 + 3.5f;
+}
+
 void Ground::new_wall()
 {
-    new_wall(game_rand() / 32767.0f * 3 + 3.5f);
+    new_wall(draw_wall_height());
 }
 
 void Ground::new_wall(GLfloat height)

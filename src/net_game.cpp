@@ -232,17 +232,6 @@ Seat remote_seat(Inbox &inbox, NetLink &link, const Cannon &gun, const std::shar
     return seat;
 }
 
-// The host's word on a shot, from the final values: the flight stepped tick by tick with
-// the game's own shot code.
-ShotEnd decide_shot(const Cannon &gun, const Cannon &other, const Ground &terrain, int player)
-{
-    const ShotTarget target = {other.x, other.z, terrain.wall_height};
-    Shot shot = launch_shot(gun.x, gun.z, gun.alpha, gun.theta, gun.power);
-    while (shot_flying(shot))
-        shot_tick(shot, target);
-    return shot_end(shot, target, player);
-}
-
 ShotOutcome outcome_of(const ShotEnd &end)
 {
     return {end.x, end.y, end.z, static_cast<uint8_t>(end.type), static_cast<uint8_t>(end.result)};
@@ -350,7 +339,10 @@ private:
     int fire(int player)
     {
         if (link_.is_host) {
-            const ShotEnd end = decide_shot(gun(player), gun(3 - player), terrain_, player);
+            // The host's word, from the final values: the flight stepped tick by tick.
+            const Cannon &shooter = gun(player), &target = gun(3 - player);
+            const ShotEnd end = fly_shot(shooter.x, shooter.z, values_of(shooter),
+                                         {target.x, target.z, terrain_.wall_height}, player);
             Message word = message_of(MSG_SHOT_END);
             word.end = outcome_of(end);
             link_.send(word);

@@ -17,7 +17,7 @@ RoundSetup draw_round_setup()
     setup.player2_x = 17 - random_unit() * 8;
     setup.player1_z = random_unit() * 8 + 7;
     setup.player2_z = random_unit() * 8 + 7;
-    setup.wall_height = random_unit() * 3 + 3.5f;
+    setup.wall_height = draw_wall_height();
     return setup;
 }
 

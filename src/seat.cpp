@@ -2,6 +2,7 @@
 // he wants moves the panel there, one held button at a time.
 #include "seat.h"
 
+#include "computer.h"
 #include "globals.h"
 
 #include <cmath>
@@ -60,4 +61,50 @@ Seat person_seat()
 bool pointer_at_rest(const SeatPointer &pointer)
 {
     return !pointer.left_button;
+}
+
+namespace {
+
+// About half a second to look at the field before touching the panel, and as long again
+// with the values set before firing, as a person takes.
+const int THINKING_TICKS = 30;
+const int TICKS_BEFORE_FIRING = 30;
+
+struct ComputerSeat {
+    ComputerPlayer player;
+    TurnBounds bounds;
+    AimValues target;
+    SeatPointer held;
+    int thinking;      // ticks left before it starts setting the values
+    int settled;       // ticks since every value was set
+};
+
+} // namespace
+
+Seat computer_seat(int strength, unsigned seed)
+{
+    auto computer = std::make_shared<ComputerSeat>();
+    computer->player = make_computer_player(strength, seed);
+    Seat seat;
+    seat.begin_turn = [computer](const SeatTurn &turn) {
+        const AimSituation situation = {turn.from_x, turn.from_z, turn.target_x, turn.target_z,
+                                        turn.wall_height, turn.values, turn.bounds};
+        computer->target = computer_aim(computer->player, situation);
+        computer->bounds = turn.bounds;
+        computer->held = AT_REST;
+        computer->thinking = THINKING_TICKS;
+        computer->settled = 0;
+    };
+    seat.tick = [computer](const AimValues &now) {
+        if (computer->thinking > 0) {
+            --computer->thinking;
+            return;
+        }
+        computer->held = pointer_towards(now, computer->target, computer->bounds);
+        if (pointer_at_rest(computer->held))
+            ++computer->settled;
+    };
+    seat.pointer = [computer] { return computer->held; };
+    seat.fire = [computer] { return computer->settled >= TICKS_BEFORE_FIRING; };
+    return seat;
 }

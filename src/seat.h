@@ -34,6 +34,11 @@ struct Seat {
 // The mouse and SPACE of this machine.
 Seat person_seat();
 
+// The computer (strength: computer_strength) with its own dice seeded with seed: it thinks
+// a moment, moves the panel towards its aim at the pace of a held button, waits a moment
+// and fires.
+Seat computer_seat(int strength, unsigned seed);
+
 // The pointer that moves now's values one 0.1 step towards target, one value at a time
 // (power, then elevation, then turn), held on that value's button. Once every value is
 // within 0.05 of its target, or can move no further that way, the button is let go.

@@ -2,6 +2,7 @@
 // the panel's own buttons, one held button and one value at a time, 0.1 a tick.
 #include <gtest/gtest.h>
 
+#include "computer.h"
 #include "seat.h"
 
 #include <cmath>
@@ -82,4 +83,43 @@ TEST(PointerTowards, StopsAtThePanelsLimits)
     EXPECT_NEAR(low.values.alpha, 15.0, 0.06);
     EXPECT_NEAR(low.values.theta, 90.0, 0.06);
     EXPECT_LT(low.ticks, 10000);
+}
+
+TEST(ComputerSeat, SetsItsAimThroughThePanelThenFires)
+{
+    // Player 2 at the far side with the other cannon 34 units away and 8 to the side.
+    const SeatTurn turn = {2, {50.0f, 30.0f, 180.0f}, PLAYER2_AIMING.bounds, 17, 15, -17, 7, 3.5f};
+    for (int strength : {COMPUTER_EASY, COMPUTER_HARD}) {
+        SCOPED_TRACE(strength);
+        ComputerPlayer twin = make_computer_player(strength, 99);
+        const AimValues wanted = computer_aim(
+            twin, {turn.from_x, turn.from_z, turn.target_x, turn.target_z, turn.wall_height,
+                   turn.values, turn.bounds});
+
+        Seat seat = computer_seat(strength, 99);
+        seat.begin_turn(turn);
+        AimValues values = turn.values;
+        int ticks = 0, first_move = -1, last_move = -1, moves = 0;
+        for (; ticks < 5000 && !seat.fire(); ++ticks) {
+            seat.tick(values);
+            const SeatPointer held = seat.pointer();
+            const Pointer pointer = {held.x, held.y + SCREEN - PANEL, held.left_button, SCREEN, PANEL};
+            const AimValues after = pointer_step(pointer, values, turn.bounds).values;
+            if (after.power != values.power || after.alpha != values.alpha || after.theta != values.theta) {
+                first_move = first_move < 0 ? ticks : first_move;
+                last_move = ticks;
+                ++moves;
+            }
+            values = after;
+        }
+        ASSERT_TRUE(seat.fire()) << "never fired";
+        // A moment to think, one press a tick while setting, a moment before firing.
+        EXPECT_GE(first_move, 20);
+        EXPECT_EQ(moves, last_move - first_move + 1);
+        EXPECT_GE(ticks - last_move, 20);
+        EXPECT_NEAR(values.power, wanted.power, 0.05);
+        EXPECT_NEAR(values.alpha, wanted.alpha, 0.05);
+        EXPECT_NEAR(values.theta, wanted.theta, 0.05);
+        EXPECT_GT(moves, 0) << "the computer changed nothing: the test shows no pacing";
+    }
 }
