@@ -183,9 +183,11 @@ public:
             return false;
         if (message.type == type)
             return true;
-        link_.fault(other_player(link_) + " sent a message out of turn");
+        out_of_turn();
         return false;
     }
+
+    void out_of_turn() { link_.fault(other_player(link_) + " sent a message out of turn"); }
 
 private:
     NetLink &link_;
@@ -201,12 +203,12 @@ struct RemoteAim {
     bool fired = false;
 };
 
-void read_aim(Inbox &inbox, NetLink &link, RemoteAim &aim)
+void read_aim(Inbox &inbox, RemoteAim &aim)
 {
     Message message;
     while (!aim.fired && inbox.take(message)) {
         if (message.type != MSG_AIM && message.type != MSG_FIRE) {
-            link.fault(other_player(link) + " sent a message out of turn");
+            inbox.out_of_turn();
             return;
         }
         aim.target = message.values;
@@ -214,7 +216,7 @@ void read_aim(Inbox &inbox, NetLink &link, RemoteAim &aim)
     }
 }
 
-Seat remote_seat(Inbox &inbox, NetLink &link, const Cannon &gun, const std::shared_ptr<RemoteAim> &aim)
+Seat remote_seat(Inbox &inbox, const Cannon &gun, const std::shared_ptr<RemoteAim> &aim)
 {
     Seat seat;
     seat.begin_turn = [aim](const SeatTurn &turn) {
@@ -222,11 +224,11 @@ Seat remote_seat(Inbox &inbox, NetLink &link, const Cannon &gun, const std::shar
         aim->target = turn.values;
         aim->bounds = turn.bounds;
     };
-    seat.tick = [aim, &inbox, &link](const AimValues &) { read_aim(inbox, link, *aim); };
+    seat.tick = [aim, &inbox](const AimValues &) { read_aim(inbox, *aim); };
     // The cannon itself, not the values of the last tick: the panel is there as soon as it is.
     seat.pointer = [aim, &gun] { return pointer_towards(values_of(gun), aim->target, aim->bounds); };
-    seat.fire = [aim, &inbox, &link, &gun] {
-        read_aim(inbox, link, *aim);
+    seat.fire = [aim, &inbox, &gun] {
+        read_aim(inbox, *aim);
         return aim->fired && pointer_at_rest(pointer_towards(values_of(gun), aim->target, aim->bounds));
     };
     return seat;
@@ -328,7 +330,7 @@ private:
             return settle(aimed);
         }
         const auto remote = std::make_shared<RemoteAim>();
-        Seat seat = remote_seat(inbox_, link_, active, remote);
+        Seat seat = remote_seat(inbox_, active, remote);
         const int aimed = aim_turn(player1_, player2_, terrain_, cam_, player, seat);
         // The panel came within half a step; the shot flies from the very values fired.
         if (aimed == 0)
