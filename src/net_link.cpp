@@ -329,12 +329,13 @@ void NetLink::accept_message(const Message &message)
         drop(other_player(is_host) + " sent a message this game does not allow");
         return;
     }
+    std::lock_guard<std::mutex> guard(lock_);
+    // Under the lock, so that a match begun meanwhile cannot take the last one's ESC.
     if (message.type == MSG_ABANDON) {
         if (message.match == match_)
             abandoned_ = true;
         return;
     }
-    std::lock_guard<std::mutex> guard(lock_);
     inbox_.push_back(message);
 }
 
