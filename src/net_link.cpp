@@ -12,10 +12,14 @@
 
 namespace {
 
-// A machine that stops answering is given up after this long (ENet pings every half
-// second), well inside the five seconds in which a player is told.
-const enet_uint32 TIMEOUT_MINIMUM_MS = 1500;
-const enet_uint32 TIMEOUT_MAXIMUM_MS = 2500;
+// ENet pings a quiet machine this often, and gives up on one that does not answer only
+// when a resend falls due, which can be seconds after its limits. So the link also keeps
+// its own watch: a machine that has sent nothing, not even the answer to a ping, for
+// SILENCE_LIMIT_MS is gone, well inside the five seconds in which a player is told.
+const enet_uint32 PING_INTERVAL_MS = 250;
+const enet_uint32 TIMEOUT_MINIMUM_MS = 2000;
+const enet_uint32 TIMEOUT_MAXIMUM_MS = 3000;
+const enet_uint32 SILENCE_LIMIT_MS = 2500;
 // How long one service call may wait for a packet: the delay a message sent by the game
 // can see before it leaves.
 const enet_uint32 SERVICE_WAIT_MS = 1;
@@ -60,6 +64,12 @@ bool values_allowed(bool from_host, const Message &message)
     if (message.type != MSG_AIM && message.type != MSG_FIRE)
         return true;
     return panel_can_show(message.values, (from_host ? PLAYER1_AIMING : PLAYER2_AIMING).bounds);
+}
+
+void keep_watch(ENetPeer *peer)
+{
+    enet_peer_ping_interval(peer, PING_INTERVAL_MS);
+    enet_peer_timeout(peer, 0, TIMEOUT_MINIMUM_MS, TIMEOUT_MAXIMUM_MS);
 }
 
 } // namespace
@@ -109,7 +119,7 @@ std::unique_ptr<NetLink> NetLink::join(const std::string &name, int port)
         enet_host_destroy(host);
         throw init_error("Error joining a network game.\n\n", "No connection could be started");
     }
-    enet_peer_timeout(peer, 0, TIMEOUT_MINIMUM_MS, TIMEOUT_MAXIMUM_MS);
+    keep_watch(peer);
     std::unique_ptr<NetLink> link(new NetLink(false, port, host));
     link->peer_ = peer;
     link->peer_address_ = ip_of(address);
@@ -192,6 +202,7 @@ void NetLink::run()
             service_event(event);
             got = enet_host_service(host_, &event, 0);
         }
+        watch_silence();
     }
     say_goodbye();
 }
@@ -252,7 +263,8 @@ void NetLink::service_event(const ENetEvent &event)
 
 void NetLink::on_connect(ENetPeer *peer)
 {
-    enet_peer_timeout(peer, 0, TIMEOUT_MINIMUM_MS, TIMEOUT_MAXIMUM_MS);
+    keep_watch(peer);
+    connected_at_ = enet_time_get();
     if (!is_host) {
         send_now(peer, Message());   // the greeting: magic and version
         return;
@@ -376,6 +388,18 @@ void NetLink::on_disconnect(ENetPeer *peer, uint32_t reason)
         problem_ = left;
     else if (problem_.empty())
         problem_ = "Cannot reach the host " + peer_address_ + ":" + std::to_string(port);
+}
+
+void NetLink::watch_silence()
+{
+    // Heard from lately: its last packet, or its connecting when nothing has come since.
+    const enet_uint32 now = enet_time_get();
+    if (!peer_ || peer_->state != ENET_PEER_STATE_CONNECTED ||
+        now - peer_->lastReceiveTime < SILENCE_LIMIT_MS || now - connected_at_ < SILENCE_LIMIT_MS)
+        return;
+    ENetPeer *const gone = peer_;
+    on_disconnect(gone, LEFT_EXIT);
+    enet_peer_reset(gone);
 }
 
 void NetLink::say_goodbye()

@@ -76,10 +76,12 @@ private:
     void send_now(_ENetPeer *peer, const Message &message);
     void flush_outbox();
     void act_on_fault();
+    void watch_silence();
     void say_goodbye();
 
     _ENetHost *const host_;
     _ENetPeer *peer_ = nullptr;    // the one other machine (greeted or being greeted)
+    uint32_t connected_at_ = 0;     // ENet's clock when the last machine connected, ms
     std::atomic<bool> stop_{false};
     std::atomic<bool> abandoned_{false};
     std::atomic<int> match_{-1};

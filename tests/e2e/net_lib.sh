@@ -54,6 +54,8 @@ start_side() {
     local which=$1
     shift
     side "$which"
+    # A game started again on a side leaves nothing of the one before.
+    [ -n "$SCRATCH" ] && e2e_cleanup
     e2e_scratch
     trap net_cleanup EXIT
     FRAME=$SCRATCH/frame.png
@@ -113,7 +115,7 @@ join_guest() {
     start_side guest
     side host
     wait_until "the host's status line to say player 2 has joined" status_line_is_not "${1:-waiting}"
-    status_line_is_now joined
+    keep_status_line joined
     note "player 2 has joined"
 }
 
@@ -127,6 +129,8 @@ status_line_is_not() {
     status_line now
     ! same_picture "$SCRATCH/status_now.png" "$SCRATCH/status_$1.png"
 }
+# The line that status_line_is_not last saw, kept under a name.
+keep_status_line() { cp "$SCRATCH/status_now.png" "$SCRATCH/status_$1.png"; }
 
 # The guest's waiting screens: the dark blue of its notices at both corners.
 NOTICE_BLUE="20 30 60"

@@ -7,6 +7,14 @@ source "$SOURCE_DIR/tests/e2e/net_lib.sh"
 [ -x "${NET_PROBE:-}" ] || fail "NET_PROBE is not set to the probe program"
 start_host 0,0,0,0,0,0
 
+# A match chosen before anyone has joined waits for player 2; ESC goes back to the menu.
+choose "$SINGLE_GAME"
+wait_until "the host's screen waiting for player 2" notice_shown
+save_frame waiting_for_player_2
+press_key Escape
+wait_until "the menu after ESC on the waiting screen" back_in_menu
+note "a match chosen alone waits for player 2; ESC is back at the menu"
+
 # A host that does not answer: the guest says so within ten seconds and ends with 1.
 GUEST_JOINS=127.0.0.1:$((NET_PORT + 1)) start_side guest
 wait_for_exit
@@ -23,6 +31,7 @@ probe() { "$NET_PROBE" "$NET_PORT" "$@" | tr '\n' ' '; }
 said=$(probe 99)
 [ "$said" = "refused version 1 disconnected 0 " ] || fail "a guest of version 99 was answered: $said"
 wait_until "the host's status line to tell of the refusal" status_line_is_not waiting
+keep_status_line refused
 save_frame refused_version
 note "version 99 refused"
 
@@ -32,10 +41,11 @@ for packet in 06424800000000000000 0642c800004200000043340000; do
     [ "$said" = "welcome disconnected 1 " ] || fail "packet $packet was answered: $said"
 done
 game_running || fail "the host ended on a malformed message"
+wait_until "the host's status line to tell of the dropped connection" status_line_is_not refused
+keep_status_line dropped
 note "malformed messages: the connection dropped, the host plays on"
 
 # While one guest is in, the next is refused. The first stays a while, then leaves.
-status_line_is_now dropped
 "$NET_PROBE" "$NET_PORT" >"$SCRATCH/first_probe" &
 first_probe=$!
 wait_until "the first stand-in guest to be welcomed" grep -q welcome "$SCRATCH/first_probe"
@@ -43,11 +53,24 @@ said=$(probe)
 [ "$said" = "refused busy disconnected 0 " ] || fail "a second guest was answered: $said"
 note "second guest refused"
 wait_until "the host's status line to say player 2 has joined" status_line_is_not dropped
-status_line_is_now joined
+keep_status_line joined
 wait "$first_probe"
 wait_until "the host's status line to say player 2 has left" status_line_is_not joined
-status_line_is_now left
+keep_status_line left
 save_frame player_2_left_by_itself
+
+# A real guest that leaves with ESC on its waiting screen ends as a player leaving does,
+# and the host tells of it just as it did for the stand-in.
+join_guest left
+side guest
+wait_until "the guest's waiting screen" notice_shown
+press_key Escape
+wait_for_exit
+[ "$GAME_RC" = 0 ] || fail "the guest left with exit code $GAME_RC"
+stdout_is "$GOODBYE" || fail "the guest said: $(cat "$SCRATCH/stdout")"
+side host
+wait_until "the host to tell that player 2 has left" eval '! status_line_is_not left'
+note "the guest left with ESC: goodbye, exit code 0; the host tells of it"
 
 # A real guest killed while player 1 aims: the host is back at its menu within five
 # seconds, with the same status line as when player 2 left by itself.
@@ -59,11 +82,10 @@ kill -KILL "$GAME_PID"
 killed=$(date +%s.%N)
 GAME_PID=
 side host
-status_line_tells_of_leaving() {
-    back_in_menu && ! status_line_is_not left
-}
-wait_until "the host's menu telling that player 2 has left" status_line_tells_of_leaving
+# The status line is drawn in the menu alone: timed when it shows, the menu checked after.
+wait_until "the host's status line telling that player 2 has left" eval '! status_line_is_not left'
 took=$(awk -v now="$(date +%s.%N)" -v then="$killed" 'BEGIN { printf "%.2f", now - then }')
+wait_until "the host's menu" back_in_menu
 save_frame player_2_left
 awk -v t="$took" 'BEGIN { exit !(t <= 5) }' || fail "the host took $took s to tell that player 2 left"
 note "guest killed: the host back at its menu with the message after $took s"
