@@ -54,7 +54,8 @@ extern int player2_computer;        // who plays player 2: 0 a person at this ke
                                     // (easy), 2 the computer (hard); config.txt, the menu's fifth item
 extern DATAFILE *texturedat;        // data/texture.dat: ground and wall textures
 extern DATAFILE *imagedat;          // data/images.dat: menu picture, aiming panels, logo
-extern DATAFILE *fontdat;           // data/fonts.dat: version line, panel numbers, result texts
+extern DATAFILE *fontdat;           // data/fonts.dat: version line, panel numbers, result texts,
+                                    // the menu's player 2 words
 extern DATAFILE *sounddat;          // data/sounds.dat: miss, hit, firing, adjust, hover
 extern int changing_sample_voice;   // the voice that plays the adjust sound while aiming
 
