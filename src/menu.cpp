@@ -122,12 +122,11 @@ void draw_version_line(BITMAP *line)
     draw_sprite_2d(line, SCREEN_W - 2 - line->w, 0);
 }
 
-} // namespace
-
+// Writes the fifth item's words for a choice, centred on the face of its plate.
 void write_player2_label(MenuPictures &pictures, int choice)
 {
     BITMAP *const words = pictures.player2_words;
-    const FONT *font = static_cast<const FONT *>(fontdat[FNT_SETTING_LABEL].dat);
+    const FONT *const font = static_cast<const FONT *>(fontdat[FNT_SETTING_LABEL].dat);
     clear_to_color(words, bitmap_mask_color(words));
     // In the ink of the labels painted into the menu picture, on no cell of its own: the
     // plate shows between the letters.
@@ -140,6 +139,8 @@ void write_player2_label(MenuPictures &pictures, int choice)
     blit(words, pictures.player2_label, 0, 0, 0, 0, words->w, words->h);
     glPopAttrib();
 }
+
+} // namespace
 
 MenuPictures open_menu_pictures()
 {

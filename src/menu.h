@@ -56,9 +56,6 @@ MenuPictures open_menu_pictures();
 // Releases what open_menu_pictures made.
 void close_menu_pictures(MenuPictures &pictures);
 
-// Writes the fifth item's words for a choice, centred on the face of its plate.
-void write_player2_label(MenuPictures &pictures, int choice);
-
 // One menu frame, flip included, with the pointer at (pointer_x, pointer_y) and the
 // outline of the item under it (none when item is null). The frame in which an item is
 // chosen stops after the outline and is never shown.

@@ -103,6 +103,12 @@ protected:
         player.join();
         for (unsigned b : {1u, 2u, 3u})
             input.button(b, false);
+        // Until Allegro has seen the release, the next menu would take the button still
+        // held on the item under the pointer for a new click.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (mouse_b != 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(mouse_b, 0) << "Allegro never saw the buttons released";
         EXPECT_EQ(failure, "");
         return choice;
     }
@@ -441,7 +447,6 @@ TEST_F(MenuScreen, TheFifthItemMovesWhoPlaysPlayer2OnEachLeftPress)
     EXPECT_EQ(outline, perimeter);
 
     // The next visit shows the choice as it was left.
-    settle_pointer(input);
     EXPECT_EQ(click_at(MENU_ITEMS[3].hot_x1, MENU_ITEMS[3].hot_y1), CHOICE_EXIT);
     EXPECT_TRUE(ink_in(face_shown(), FACE_W, ink) == words[1]);
 }
