@@ -107,6 +107,7 @@ void shut_down(Settings settings)
     allegro_exit();
     settings.use_texturing = use_texturing;
     settings.use_mipmapping = use_mipmapping;
+    settings.player2_computer = player2_computer;
     write_settings_file(CONFIG_FILE, settings);
 }
 
@@ -147,6 +148,7 @@ int run_game()
     read_settings_file(CONFIG_FILE, settings);
     use_texturing = settings.use_texturing;
     use_mipmapping = settings.use_mipmapping;
+    player2_computer = settings.player2_computer;
 
     try {
         start_libraries(settings);
