@@ -138,6 +138,7 @@ void shut_down(Settings settings, const std::string &last_words)
     allegro_exit();
     settings.use_texturing = use_texturing;
     settings.use_mipmapping = use_mipmapping;
+    settings.player2_computer = player2_computer;
     write_settings_file(CONFIG_FILE, settings);
 }
 
@@ -178,6 +179,7 @@ int run_game(const LaunchOptions &options)
     read_settings_file(CONFIG_FILE, settings);
     use_texturing = settings.use_texturing;
     use_mipmapping = settings.use_mipmapping;
+    player2_computer = settings.player2_computer;
 
     try {
         start_libraries(settings, caption_of(options));
