@@ -15,11 +15,14 @@ namespace {
 // ENet pings a quiet machine this often, and gives up on one that does not answer only
 // when a resend falls due, which can be seconds after its limits. So the link also keeps
 // its own watch: a machine that has sent nothing, not even the answer to a ping, for
-// SILENCE_LIMIT_MS is gone, well inside the five seconds in which a player is told.
+// SILENCE_LIMIT_MS while this one was listening is gone, inside the five seconds in which
+// a player is told. A pause of this machine's own longer than LISTENING_GAP_MS (a machine
+// too loaded to run the link's thread) starts the watch again: the silence was its own.
 const enet_uint32 PING_INTERVAL_MS = 250;
-const enet_uint32 TIMEOUT_MINIMUM_MS = 2000;
-const enet_uint32 TIMEOUT_MAXIMUM_MS = 3000;
-const enet_uint32 SILENCE_LIMIT_MS = 2500;
+const enet_uint32 TIMEOUT_MINIMUM_MS = 3500;
+const enet_uint32 TIMEOUT_MAXIMUM_MS = 4500;
+const enet_uint32 SILENCE_LIMIT_MS = 3500;
+const enet_uint32 LISTENING_GAP_MS = 250;
 // How long one service call may wait for a packet: the delay a message sent by the game
 // can see before it leaves.
 const enet_uint32 SERVICE_WAIT_MS = 1;
@@ -270,14 +273,19 @@ void NetLink::on_connect(ENetPeer *peer)
         return;
     }
     if (peer_) {
-        Message refused;
-        refused.type = MSG_REFUSED;
-        refused.reason = REFUSED_BUSY;
-        send_now(peer, refused);
-        enet_peer_disconnect_later(peer, LEFT_EXIT);
+        refuse(peer, REFUSED_BUSY);
         return;
     }
     peer_ = peer;
+}
+
+void NetLink::refuse(ENetPeer *peer, refusal_reason reason)
+{
+    Message refused;
+    refused.type = MSG_REFUSED;
+    refused.reason = reason;
+    send_now(peer, refused);
+    enet_peer_disconnect_later(peer, LEFT_EXIT);
 }
 
 void NetLink::on_packet(ENetPeer *peer, const uint8_t *data, std::size_t size)
@@ -285,54 +293,49 @@ void NetLink::on_packet(ENetPeer *peer, const uint8_t *data, std::size_t size)
     if (peer != peer_)
         return;
     Message message;
-    if (!decode_message(data, size, message)) {
+    if (!decode_message(data, size, message))
         drop(other_player(is_host) + " sent a message this game cannot read");
-        return;
-    }
-    const link_state state = this->state();
-    if (state == LINK_PLAYING) {
+    else if (state() == LINK_PLAYING)
         accept_message(message);
-        return;
-    }
-    if (is_host && message.type == MSG_HELLO) {
-        const std::string refusal = version_refusal(message.version, NET_PROTOCOL_VERSION);
-        if (!refusal.empty()) {
-            Message refused;
-            refused.type = MSG_REFUSED;
-            refused.reason = REFUSED_VERSION;
-            send_now(peer, refused);
-            enet_peer_disconnect_later(peer, LEFT_EXIT);
-            peer_ = nullptr;
-            std::lock_guard<std::mutex> guard(lock_);
-            news_ = "Refused: " + refusal;
-            return;
-        }
-        Message welcome;
-        welcome.type = MSG_WELCOME;
-        send_now(peer, welcome);
-        std::lock_guard<std::mutex> guard(lock_);
-        state_ = LINK_PLAYING;
-        peer_address_ = ip_of(peer->address);
-        return;
-    }
-    if (!is_host && message.type == MSG_WELCOME) {
-        std::lock_guard<std::mutex> guard(lock_);
-        state_ = LINK_PLAYING;
-        return;
-    }
-    if (!is_host && message.type == MSG_REFUSED) {
-        std::lock_guard<std::mutex> guard(lock_);
-        state_ = LINK_CLOSED;
-        problem_ = message.reason == REFUSED_BUSY
-                       ? "The host already has a player 2"
-                       : "Refused: player 2 runs network version " +
-                             std::to_string(NET_PROTOCOL_VERSION) + ", player 1 runs version " +
-                             std::to_string(message.version);
-        enet_peer_disconnect(peer, LEFT_EXIT);
+    else if (is_host && message.type == MSG_HELLO)
+        greet_guest(message);
+    else if (!is_host && (message.type == MSG_WELCOME || message.type == MSG_REFUSED))
+        hear_answer(message);
+    else
+        drop(other_player(is_host) + " sent a message out of turn");
+}
+
+void NetLink::greet_guest(const Message &hello)
+{
+    const std::string refusal = version_refusal(hello.version, NET_PROTOCOL_VERSION);
+    if (!refusal.empty()) {
+        refuse(peer_, REFUSED_VERSION);
         peer_ = nullptr;
+        std::lock_guard<std::mutex> guard(lock_);
+        news_ = "Refused: " + refusal;
         return;
     }
-    drop(other_player(is_host) + " sent a message out of turn");
+    Message welcome;
+    welcome.type = MSG_WELCOME;
+    send_now(peer_, welcome);
+    std::lock_guard<std::mutex> guard(lock_);
+    state_ = LINK_PLAYING;
+    peer_address_ = ip_of(peer_->address);
+}
+
+void NetLink::hear_answer(const Message &answer)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (answer.type == MSG_WELCOME) {
+        state_ = LINK_PLAYING;
+        return;
+    }
+    state_ = LINK_CLOSED;
+    problem_ = answer.reason == REFUSED_BUSY
+                   ? "The host already has a player 2"
+                   : "Refused: " + version_refusal(NET_PROTOCOL_VERSION, answer.version);
+    enet_peer_disconnect(peer_, LEFT_EXIT);
+    peer_ = nullptr;
 }
 
 void NetLink::accept_message(const Message &message)
@@ -392,14 +395,20 @@ void NetLink::on_disconnect(ENetPeer *peer, uint32_t reason)
 
 void NetLink::watch_silence()
 {
-    // Heard from lately: its last packet, or its connecting when nothing has come since.
     const enet_uint32 now = enet_time_get();
+    if (now - last_listened_ > LISTENING_GAP_MS)
+        listening_since_ = now;
+    last_listened_ = now;
+    // Silent: nothing heard since its last packet (or since it connected, or since this
+    // machine listens again) for longer than the limit.
     if (!peer_ || peer_->state != ENET_PEER_STATE_CONNECTED ||
-        now - peer_->lastReceiveTime < SILENCE_LIMIT_MS || now - connected_at_ < SILENCE_LIMIT_MS)
+        now - peer_->lastReceiveTime < SILENCE_LIMIT_MS || now - connected_at_ < SILENCE_LIMIT_MS ||
+        now - listening_since_ < SILENCE_LIMIT_MS)
         return;
     ENetPeer *const gone = peer_;
     on_disconnect(gone, LEFT_EXIT);
-    enet_peer_reset(gone);
+    // Should it only have been slow, it hears at once that it is no longer in the game.
+    enet_peer_disconnect_now(gone, LEFT_EXIT);
 }
 
 void NetLink::say_goodbye()

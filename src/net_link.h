@@ -70,6 +70,9 @@ private:
     void service_event(const struct _ENetEvent &event);
     void on_connect(_ENetPeer *peer);
     void on_packet(_ENetPeer *peer, const uint8_t *data, std::size_t size);
+    void refuse(_ENetPeer *peer, refusal_reason reason);
+    void greet_guest(const Message &hello);
+    void hear_answer(const Message &answer);
     void on_disconnect(_ENetPeer *peer, uint32_t reason);
     void accept_message(const Message &message);
     void drop(const std::string &why);
@@ -82,6 +85,8 @@ private:
     _ENetHost *const host_;
     _ENetPeer *peer_ = nullptr;    // the one other machine (greeted or being greeted)
     uint32_t connected_at_ = 0;     // ENet's clock when the last machine connected, ms
+    uint32_t last_listened_ = 0;    // ENet's clock at the last service, ms
+    uint32_t listening_since_ = 0;  // ENet's clock when the services came close again, ms
     std::atomic<bool> stop_{false};
     std::atomic<bool> abandoned_{false};
     std::atomic<int> match_{-1};

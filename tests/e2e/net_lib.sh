@@ -28,6 +28,10 @@ side() {
 
 window_gone() { [ -z "$(visible_window "$CAPTION")" ]; }
 
+# A window that goes while it is being read can leave import waiting for ever; a game that
+# ended unexpectedly must fail the test, not hang it.
+grab() { timeout 10 import -window "$GAME_WINDOW" "$FRAME"; }
+
 net_cleanup() {
     local s
     for s in host guest; do
