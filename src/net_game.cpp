@@ -24,7 +24,7 @@ namespace {
 // kept for results alone.
 const int NOTICE_RED = 20, NOTICE_GREEN = 30, NOTICE_BLUE = 60;
 // A guest gives up knocking at a host that does not answer after this long.
-const auto CONNECT_PATIENCE = std::chrono::seconds(9);
+const auto CONNECT_PATIENCE = std::chrono::seconds(8);
 
 // The link of the game under way, for the ESC that every phase reads.
 NetLink *current_link = nullptr;

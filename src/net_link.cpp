@@ -23,6 +23,10 @@ const enet_uint32 TIMEOUT_MINIMUM_MS = 3500;
 const enet_uint32 TIMEOUT_MAXIMUM_MS = 4500;
 const enet_uint32 SILENCE_LIMIT_MS = 3500;
 const enet_uint32 LISTENING_GAP_MS = 250;
+// A host that does not answer a guest's knock at all is given up sooner, so that the guest
+// can say so well inside ten seconds.
+const enet_uint32 KNOCK_TIMEOUT_MINIMUM_MS = 2000;
+const enet_uint32 KNOCK_TIMEOUT_MAXIMUM_MS = 3000;
 // How long one service call may wait for a packet: the delay a message sent by the game
 // can see before it leaves.
 const enet_uint32 SERVICE_WAIT_MS = 1;
@@ -122,7 +126,7 @@ std::unique_ptr<NetLink> NetLink::join(const std::string &name, int port)
         enet_host_destroy(host);
         throw init_error("Error joining a network game.\n\n", "No connection could be started");
     }
-    keep_watch(peer);
+    enet_peer_timeout(peer, 0, KNOCK_TIMEOUT_MINIMUM_MS, KNOCK_TIMEOUT_MAXIMUM_MS);
     std::unique_ptr<NetLink> link(new NetLink(false, port, host));
     link->peer_ = peer;
     link->peer_address_ = ip_of(address);
