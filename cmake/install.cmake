@@ -61,8 +61,9 @@ install(SCRIPT ${CMAKE_SOURCE_DIR}/packaging/install_at_prefix.cmake)
 # libc and libstdc++. Allegro shows its message boxes with xmessage, which no library
 # dependency brings, hence x11-utils by hand.
 #
-# The package's revision and maintainer are those of the changelog's latest entry, so
-# that the package and its changelog cannot disagree.
+# The package's Debian revision and maintainer are those of the changelog's latest
+# entry, written once there; the package test checks that entry's version against the
+# package's.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog)
 file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/changelog changelog_head LIMIT_COUNT 1)
 file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/changelog changelog_trailer REGEX "^ -- " LIMIT_COUNT 1)
