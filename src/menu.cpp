@@ -164,6 +164,9 @@ menu_choice menu()
     bool choice_flag = false;
 
     for (;;) {
+        // The window's close button leaves the game as Exit does.
+        if (close_requested)
+            return CHOICE_EXIT;
         const int pointer_x = mouse_x, pointer_y = mouse_y;
         const MenuItem *const item =
             menu_item_at(pointer_x - pictures.x_s, pointer_y - pictures.y_s);
