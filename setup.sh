@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 build_packages=(build-essential cmake pkg-config liballegro4-dev liballeggl4-dev libgl-dev
-    libglu1-mesa-dev freeglut3-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra libgtest-dev x11-utils)
-test_packages=(xvfb xauth xdotool imagemagick libxtst-dev sox valgrind clang libclang-rt-14-dev
+    libglu1-mesa-dev freeglut3-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra x11-utils)
+test_packages=(libgtest-dev xvfb xauth xdotool imagemagick libxtst-dev sox valgrind clang libclang-rt-14-dev
     desktop-file-utils file)
 
 install_missing() {
@@ -23,26 +23,32 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-build() {
+# Playing builds the game and its datafiles only; the tests, the benchmark and the fuzzer
+# come with BUILD_TESTING.
+build_game() {
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build build -j "$(nproc)"
+    cmake --build build -j "$(nproc)" --target rovodoruvo
+}
+
+build_everything() {
+    cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON "${@:2}"
+    cmake --build "$1" -j "$(nproc)"
 }
 
 case "${1:-}" in
 play)
     install_missing "${build_packages[@]}"
-    build
+    build_game
     cd build && exec ./rovodoruvo
     ;;
 test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
-    build
+    build_everything build
     status=0
     ctest --test-dir build --output-on-failure -j "$(nproc)" || status=1
     # The same suite once more with the game built under AddressSanitizer and
     # UndefinedBehaviorSanitizer: any report fails the test that met it.
-    cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVODORUVO_SANITIZE=ON
-    cmake --build build-sanitize -j "$(nproc)"
+    build_everything build-sanitize -DROVODORUVO_SANITIZE=ON
     ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)" || status=1
     exit "$status"
     ;;

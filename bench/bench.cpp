@@ -1,19 +1,22 @@
 // The frame-rate benchmark: every kind of frame the game draws, drawn by the game's own
 // frame functions in the game's own window with its real datafiles and scene objects,
 // timed against each other in one run; then the game's start-up time, the logic rate
-// while frames are slow, and the peak memory. Nothing here passes or fails: it measures.
+// while frames are slow, the computer player's time to decide, and the peak memory.
+// Nothing here passes or fails: it measures.
 #include "globals.h"
 #include "actions.h"
 #include "aim.h"
 #include "assets.h"
 #include "camera.h"
 #include "cannon.h"
+#include "computer.h"
 #include "game.h"
 #include "ground.h"
 #include "menu.h"
 #include "misc.h"
 #include "particle.h"
 #include "render.h"
+#include "round.h"
 #include "settings.h"
 #include "shot.h"
 #include "swap_control.h"
@@ -490,6 +493,57 @@ void measure_logic_rate(const Stage &stage, double seconds, double frame_ms)
         std::printf("(ended early: ESC)\n");
 }
 
+// ---- The computer player: the time it takes to decide a turn ----
+
+double thread_cpu_ms()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
+// Every decision of the computer in player 2's seat over `games` new games drawn as the game
+// draws them, shooting until it hits (at most 30 shots), each decision timed on its own: by
+// the wall clock, which also counts whatever else the machine ran meanwhile, and by the
+// processor time of this thread.
+void measure_computer_aim(int games)
+{
+    struct Strength {
+        const char *name;
+        int value;
+    };
+    std::printf("The computer player's decision (computer_aim): every turn of %d new games, until it hits\n\n",
+                games);
+    std::printf("| strength | decisions | median ms | worst ms | median CPU ms | worst CPU ms |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    for (const Strength &strength : {Strength{"easy", COMPUTER_EASY}, Strength{"hard", COMPUTER_HARD}}) {
+        srand(1);
+        ComputerPlayer computer = make_computer_player(strength.value, 1);
+        std::vector<double> clock_ms, cpu_ms;
+        for (int game = 0; game < games; ++game) {
+            const RoundSetup setup = draw_round_setup();
+            AimSituation situation = {setup.player2_x, setup.player2_z, setup.player1_x,
+                                      setup.player1_z, setup.wall_height, {50, 30, 180},
+                                      PLAYER2_AIMING.bounds};
+            const ShotTarget target = {setup.player1_x, setup.player1_z, setup.wall_height};
+            for (int shot = 0; shot < 30; ++shot) {
+                const Clock::time_point start = Clock::now();
+                const double cpu_start = thread_cpu_ms();
+                const AimValues aim = computer_aim(computer, situation);
+                cpu_ms.push_back(thread_cpu_ms() - cpu_start);
+                clock_ms.push_back(seconds_since(start) * 1000.0);
+                if (fly_shot(situation.from_x, situation.from_z, aim, target, 2).result == 1)
+                    break;
+                situation.start = aim;
+            }
+        }
+        std::printf("| %s | %zu | %.3f | %.3f | %.3f | %.3f |\n", strength.name, clock_ms.size(),
+                    median(clock_ms), *std::max_element(clock_ms.begin(), clock_ms.end()),
+                    median(cpu_ms), *std::max_element(cpu_ms.begin(), cpu_ms.end()));
+    }
+    std::printf("\n");
+}
+
 long vm_hwm_kib()
 {
     const std::string line = first_line_of("/proc/self/status", "VmHWM:");
@@ -610,6 +664,7 @@ int run_bench(const Options &options)
     time_frame_kinds(kinds, options);
     if (options.logic_seconds > 0)
         measure_logic_rates(stage, options.logic_seconds);
+    measure_computer_aim(1000);
     print_peak_memory();
     return 0;
 }

@@ -15,13 +15,22 @@ namespace {
 
 int Settings::*const FIELDS[] = {&Settings::fullscreen, &Settings::screen_width,
                                  &Settings::screen_height, &Settings::sound,
-                                 &Settings::use_texturing, &Settings::use_mipmapping};
+                                 &Settings::use_texturing, &Settings::use_mipmapping,
+                                 &Settings::player2_computer};
+const int COUNT = 7;
 
-// What a reading of the file must give: the values taken, in file order, and how many.
+// What a reading of the file must give: for each setting in file order, whether a value
+// was taken and which.
 struct Expected {
-    int values[6];
-    int taken = 0;
+    bool taken[COUNT] = {};
+    int values[COUNT] = {};
 };
+
+// The first six settings take any number; the seventh, who plays player 2, only 0, 1 or 2.
+bool takes(int position, int value)
+{
+    return position < 6 || (value >= 0 && value <= 2);
+}
 
 // Whitespace as the C locale knows it, the separator of the file's words.
 bool is_space(uint8_t c)
@@ -49,9 +58,10 @@ bool digits_to_int(const uint8_t *digits, size_t count, bool negative, int &valu
     return true;
 }
 
-// The reading rules applied to the bytes one at a time: six pairs of a word, thrown
+// The reading rules applied to the bytes one at a time: seven pairs of a word, thrown
 // away, and a decimal number with an optional sign; the first pair without a word or
-// without a number that fits an int ends the reading.
+// without a number that fits an int ends the reading. A number the setting does not take
+// is passed over.
 Expected read_by_rules(const uint8_t *data, size_t size)
 {
     Expected expected;
@@ -60,7 +70,7 @@ Expected read_by_rules(const uint8_t *data, size_t size)
         while (i < size && is_space(data[i]))
             ++i;
     };
-    for (int position = 0; position < 6; ++position) {
+    for (int position = 0; position < COUNT; ++position) {
         skip_space();
         if (i == size)
             return expected;
@@ -76,7 +86,8 @@ Expected read_by_rules(const uint8_t *data, size_t size)
         int value;
         if (i == first_digit || !digits_to_int(data + first_digit, i - first_digit, negative, value))
             return expected;
-        expected.values[expected.taken++] = value;
+        expected.taken[position] = takes(position, value);
+        expected.values[position] = value;
     }
     return expected;
 }
@@ -94,8 +105,8 @@ void check_reading(const std::string &text, const Expected &expected, const Sett
     Settings settings = start;
     std::istringstream in(text);
     read_settings(in, settings);
-    for (int i = 0; i < 6; ++i) {
-        const int wanted = i < expected.taken ? expected.values[i] : start.*FIELDS[i];
+    for (int i = 0; i < COUNT; ++i) {
+        const int wanted = expected.taken[i] ? expected.values[i] : start.*FIELDS[i];
         if (settings.*FIELDS[i] != wanted)
             fail(what, i, settings.*FIELDS[i], wanted);
     }
@@ -106,7 +117,7 @@ void check_reading(const std::string &text, const Expected &expected, const Sett
 Settings marked_settings()
 {
     Settings marked;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < COUNT; ++i)
         marked.*FIELDS[i] = -7000001 - i;
     return marked;
 }

@@ -12,6 +12,7 @@
 
 struct AimingPlayer;
 struct Burst;
+struct Seat;
 class Particle;
 struct Shot;
 
@@ -22,6 +23,9 @@ void camera_flight_step(Camera &cam, float destx, float desty, float destz);
 int move_camera(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,
                 float destx, float desty, float destz);
 int set_player1(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam);
+// The aiming turn of player 1 or 2 as the player at the seat plays it; set_player1 and
+// set_player2 are the person at this keyboard.
+int aim_turn(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player, Seat &seat);
 int set_player2(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam);
 int fire(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player);
 int explosion(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,

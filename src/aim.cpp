@@ -1,55 +1,38 @@
-// The aiming turn: the player sets power, elevation and turn on the panel with the
-// mouse, slides the camera with LEFT and RIGHT, and fires with SPACE.
+// The aiming panel's logic: its buttons, what a held pointer does to the values, the
+// camera slide, and the table that tells the two players' turns apart.
 #include "aim.h"
 
-#include "actions.h"
-#include "render.h"
-
-#include <cstdio>
+#include "globals.h"
 
 const AimingPlayer PLAYER1_AIMING = {1, IMG_PANEL1, {-89.9, 89.9}, 0.0f};
 const AimingPlayer PLAYER2_AIMING = {2, IMG_PANEL2, {90.0, 270.0}, 180.0f};
 
-namespace {
-
-// The panel's buttons, all in one column of panel pixels.
-const int COLUMN_LEFT = 130;
-const int COLUMN_RIGHT = 141;
-
-// One button: the panel rows it covers (both included), the value it moves, which way,
-// and the limit the value must not yet have reached.
-struct Button {
-    int top, bottom;
-    float AimValues::*value;
-    double step;
-    double limit;
-    bool whirrs;   // the elevation and turn gears make the adjust sound; power is silent
-};
-
-bool can_move(const Button &button, float value)
+PanelButtons panel_buttons(const TurnBounds &bounds)
 {
-    return button.step > 0 ? value < button.limit : value > button.limit;
-}
-
-} // namespace
-
-PointerStep pointer_step(const Pointer &pointer, const AimValues &values, const TurnBounds &bounds)
-{
-    if (!pointer.left_button)
-        return {values, ADJUST_STOP};
-    if (pointer.x < COLUMN_LEFT || pointer.x > COLUMN_RIGHT)
-        return {values, ADJUST_LEAVE};
-
-    const Button buttons[] = {
+    return {{
         {40, 46, &AimValues::power, 0.1, 69.9, false},
         {55, 61, &AimValues::power, -0.1, 10.1, false},
         {75, 81, &AimValues::alpha, 0.1, 89.9, true},
         {90, 96, &AimValues::alpha, -0.1, 15.0, true},
         {110, 116, &AimValues::theta, 0.1, bounds.upper, true},
         {125, 131, &AimValues::theta, -0.1, bounds.lower, true},
-    };
+    }};
+}
+
+bool can_move(const PanelButton &button, float value)
+{
+    return button.step > 0 ? value < button.limit : value > button.limit;
+}
+
+PointerStep pointer_step(const Pointer &pointer, const AimValues &values, const TurnBounds &bounds)
+{
+    if (!pointer.left_button)
+        return {values, ADJUST_STOP};
+    if (pointer.x < PANEL_BUTTONS_LEFT || pointer.x > PANEL_BUTTONS_RIGHT)
+        return {values, ADJUST_LEAVE};
+
     const int y = pointer.y - (pointer.screen_h - pointer.panel_h);
-    for (const Button &button : buttons) {
+    for (const PanelButton &button : panel_buttons(bounds).button) {
         if (y < button.top || y > button.bottom)
             continue;
         PointerStep result = {values, ADJUST_STOP};
@@ -77,107 +60,7 @@ float shown_turn(const AimingPlayer &who, float theta)
     return theta - who.turn_shown_from;
 }
 
-namespace {
-
-// Formatted on the stack: Allegro's own printf allocates memory on every call, and this
-// runs every frame.
-template <typename Number>
-void write_number(BITMAP *panel, const FONT *font, int x, int y, int colour, const char *format,
-                  Number value)
+const AimingPlayer &aiming_player(int player)
 {
-    char text[32];
-    snprintf(text, sizeof text, format, value);
-    textout_ex(panel, font, text, x, y, colour, 0);
-}
-
-// The number fields are redrawn into the panel bitmap itself, so the datafile's
-// picture carries the last numbers shown from frame to frame and turn to turn.
-void draw_panel_numbers(BITMAP *panel, const Cannon &active, const AimingPlayer &who)
-{
-    const int black = makecol(0, 0, 0);
-    const int white = makecol(255, 255, 255);
-    const FONT *digits = static_cast<FONT *>(fontdat[FNT_PANEL_DIGITS].dat);
-    rectfill(panel, 78, 38, 127, 65, black);
-    rectfill(panel, 78, 73, 127, 100, black);
-    rectfill(panel, 78, 108, 127, 135, black);
-    // Background 0 is the library's default text mode: opaque, colour 0.
-    write_number(panel, digits, 79, 40, white, "%.1f", active.power);
-    write_number(panel, digits, 79, 75, white, "%.1f", active.alpha);
-    write_number(panel, digits, 79, 110, white, "%.1f", shown_turn(who, active.theta));
-    write_number(panel, digits, 100, 148, white, "%d", active.score);
-}
-
-void adjust_gears(adjust_sound sound)
-{
-    // A voice index of -1 (none was free at start-up) would be read out of Allegro's table.
-    if (changing_sample_voice < 0)
-        return;
-    if (sound == ADJUST_START)
-        voice_start(changing_sample_voice);
-    else if (sound == ADJUST_STOP)
-        voice_stop(changing_sample_voice);
-}
-
-void aiming_tick(Cannon &active, Camera &cam, float &camx, const BITMAP *panel,
-                 const AimingPlayer &who)
-{
-    const Pointer pointer = {mouse_x, mouse_y, (mouse_b & 1) != 0, SCREEN_H, panel->h};
-    const PointerStep step =
-        pointer_step(pointer, {active.power, active.alpha, active.theta}, who.bounds);
-    active.power = step.values.power;
-    active.alpha = step.values.alpha;
-    active.theta = step.values.theta;
-    adjust_gears(step.sound);
-    camx = slide_camera(camx, key[KEY_LEFT] != 0, key[KEY_RIGHT] != 0);
-    cam.set_position(camx, cam.posy, cam.posz);
-}
-
-int aiming_turn(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,
-                const AimingPlayer &who)
-{
-    Cannon &active = who.player == 1 ? player1 : player2;
-    BITMAP *panel = static_cast<BITMAP *>(imagedat[who.panel].dat);
-    float camx = cam.posx;
-    clear_keybuf();
-
-    bool ticked = false;
-    const bool fired = frame_loop(
-        [] { return key[KEY_SPACE] != 0; },
-        [&] {
-            aiming_tick(active, cam, camx, panel, who);
-            ticked = true;
-        },
-        [&] { draw_aiming_frame(player1, player2, terrain, cam, who, panel, mouse_x, mouse_y); });
-    // The gears' sound loops: left running by a button still held at SPACE or ESC, it
-    // would whirr on through the shot, or in the menu, until the next turn. A turn that
-    // ran stops it on its way out; one that ended before its first tick touched nothing.
-    if (ticked)
-        adjust_gears(ADJUST_STOP);
-    return fired ? 0 : -1;
-}
-
-} // namespace
-
-void draw_aiming_frame(const Cannon &player1, const Cannon &player2, const Ground &terrain,
-                       const Camera &cam, const AimingPlayer &who, BITMAP *panel,
-                       int pointer_x, int pointer_y)
-{
-    const Cannon &active = who.player == 1 ? player1 : player2;
-    draw_scene(player1, player2, terrain, cam);
-    begin_2d();
-    draw_panel_numbers(panel, active, who);
-    draw_sprite_2d(panel, 0, SCREEN_H - panel->h);
-    draw_pointer(pointer_x, pointer_y);
-    end_2d();
-    show_frame();
-}
-
-int set_player1(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam)
-{
-    return aiming_turn(player1, player2, terrain, cam, PLAYER1_AIMING);
-}
-
-int set_player2(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam)
-{
-    return aiming_turn(player1, player2, terrain, cam, PLAYER2_AIMING);
+    return player == 1 ? PLAYER1_AIMING : PLAYER2_AIMING;
 }

@@ -35,6 +35,29 @@ struct PointerStep {
     adjust_sound sound;
 };
 
+// The panel's buttons sit in one column of panel pixels, both ends included.
+const int PANEL_BUTTONS_LEFT = 130;
+const int PANEL_BUTTONS_RIGHT = 141;
+
+// One button: the panel rows it covers (both included), the value it moves, which way,
+// and the limit the value must not yet have reached.
+struct PanelButton {
+    int top, bottom;
+    float AimValues::*value;
+    double step;
+    double limit;
+    bool whirrs;   // the elevation and turn gears make the adjust sound; power is silent
+};
+
+// The six buttons from the top: power +, power -, elevation +, elevation -, turn +, turn -.
+struct PanelButtons {
+    PanelButton button[6];
+};
+PanelButtons panel_buttons(const TurnBounds &bounds);
+
+// Whether a held button still moves its value.
+bool can_move(const PanelButton &button, float value);
+
 // One tick of the held pointer on the panel: at most one value moves by 0.1.
 PointerStep pointer_step(const Pointer &pointer, const AimValues &values, const TurnBounds &bounds);
 
@@ -52,6 +75,7 @@ struct AimingPlayer {
 
 extern const AimingPlayer PLAYER1_AIMING;
 extern const AimingPlayer PLAYER2_AIMING;
+const AimingPlayer &aiming_player(int player);
 
 // The turn as the panel shows it.
 float shown_turn(const AimingPlayer &who, float theta);

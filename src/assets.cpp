@@ -10,7 +10,7 @@
 const DatafileLayout TEXTURE_LAYOUT = {"texture.dat", {DAT_BITMAP, DAT_BITMAP}};
 // Object 0 of images.dat is not drawn anywhere.
 const DatafileLayout IMAGES_LAYOUT = {"images.dat", {0, DAT_BITMAP, DAT_BITMAP, DAT_BITMAP, DAT_BITMAP}};
-const DatafileLayout FONTS_LAYOUT = {"fonts.dat", {DAT_FONT, DAT_FONT, DAT_FONT}};
+const DatafileLayout FONTS_LAYOUT = {"fonts.dat", {DAT_FONT, DAT_FONT, DAT_FONT, DAT_FONT}};
 const DatafileLayout SOUNDS_LAYOUT = {"sounds.dat",
                                       {DAT_SAMPLE, DAT_SAMPLE, DAT_SAMPLE, DAT_SAMPLE, DAT_SAMPLE}};
 

@@ -123,6 +123,7 @@ void shut_down(Settings settings)
     allegro_exit();
     settings.use_texturing = use_texturing;
     settings.use_mipmapping = use_mipmapping;
+    settings.player2_computer = player2_computer;
     // The game itself ran well, so the exit code stays 0; the player is still told.
     if (!write_settings_file(CONFIG_FILE, settings))
         std::fprintf(stderr, "rovodoruvo: the settings were not saved: cannot write %s: %s\n",
@@ -171,6 +172,7 @@ int run_game()
     read_settings_file(CONFIG_FILE, settings);
     use_texturing = settings.use_texturing;
     use_mipmapping = settings.use_mipmapping;
+    player2_computer = settings.player2_computer;
 
     try {
         start_libraries(settings);

@@ -7,6 +7,7 @@ std::atomic<int> speed_counter(0);
 std::atomic<bool> close_requested(false);
 int use_texturing = 1;
 int use_mipmapping = 0;
+int player2_computer = 0;
 DATAFILE *texturedat = nullptr;
 DATAFILE *imagedat = nullptr;
 DATAFILE *fontdat = nullptr;

@@ -41,7 +41,8 @@ enum menu_choice {
     CHOICE_EXIT = 0,
     CHOICE_SINGLE = 1,
     CHOICE_BEST_OF_THREE = 2,
-    CHOICE_BEST_OF_FIVE = 3
+    CHOICE_BEST_OF_FIVE = 3,
+    CHOICE_PLAYER2 = 4     // who plays player 2: the menu moves to the next and stays
 };
 
 // Logic steps due: the timer adds 1 sixty times a second, each phase sets it to 0
@@ -49,9 +50,12 @@ enum menu_choice {
 extern std::atomic<int> speed_counter;
 extern int use_texturing;           // non-zero: field and wall drawn textured (config.txt)
 extern int use_mipmapping;          // non-zero: field and wall textures get mipmaps (config.txt)
+extern int player2_computer;        // who plays player 2: 0 a person at this keyboard, 1 the computer
+                                    // (easy), 2 the computer (hard); config.txt, the menu's fifth item
 extern DATAFILE *texturedat;        // data/texture.dat: ground and wall textures
 extern DATAFILE *imagedat;          // data/images.dat: menu picture, aiming panels, logo
-extern DATAFILE *fontdat;           // data/fonts.dat: version line, panel numbers, result texts
+extern DATAFILE *fontdat;           // data/fonts.dat: version line, panel numbers, result texts,
+                                    // the menu's player 2 words
 extern DATAFILE *sounddat;          // data/sounds.dat: miss, hit, firing, adjust, hover
 extern int changing_sample_voice;   // the voice that plays the adjust sound while aiming
 

@@ -73,9 +73,19 @@ Ground::~Ground()
     glDeleteLists(wall_list, 1);
 }
 
+GLfloat draw_wall_height()
+{
+    return game_rand() / 32767.0f * 3 + 3.5f;
+}
+
 void Ground::new_wall()
 {
-    wall_height = game_rand() / 32767.0f * 3 + 3.5f;
+    new_wall(draw_wall_height());
+}
+
+void Ground::new_wall(GLfloat height)
+{
+    wall_height = height;
     const GLfloat top = wall_height + GROUND_Y;
     const GLfloat l = WALL_LEFT, r = WALL_RIGHT, n = WALL_NEAR, f = WALL_FAR, b = GROUND_Y;
 

@@ -12,7 +12,8 @@ public:
     Ground(const Ground &) = delete;
     Ground &operator=(const Ground &) = delete;
 
-    void new_wall();
+    void new_wall();                    // of a newly drawn height
+    void new_wall(GLfloat height);
     void draw() const;
 
 private:
@@ -21,3 +22,6 @@ private:
     GLuint ground_list;
     GLuint wall_list;      // recorded afresh by every new_wall, same name
 };
+
+// One draw of the game's random source: a wall height from 3.5 to 6.5.
+GLfloat draw_wall_height();

@@ -1,18 +1,44 @@
-// The main menu: the picture with its four items, the hover sound, the drawn pointer.
+// The main menu: the picture with its five items, the hover sound, the drawn pointer.
 #include "menu.h"
 
 #include "misc.h"
 #include "render.h"
+#include "settings.h"
 
 #include <cstdio>
 
-const MenuItem MENU_ITEMS[4] = {
+const MenuItem MENU_ITEMS[5] = {
     {11, 174, 130, 192, 10, 173, 131, 193, CHOICE_SINGLE},
     {134, 208, 232, 221, 133, 207, 233, 222, CHOICE_BEST_OF_THREE},
     // The best-of-five outline sits on the item's first and last hot columns.
     {266, 164, 365, 179, 266, 163, 365, 180, CHOICE_BEST_OF_FIVE},
     {187, 356, 285, 372, 186, 355, 286, 373, CHOICE_EXIT},
+    {150, 330, 321, 346, 149, 329, 322, 347, CHOICE_PLAYER2},
 };
+
+namespace {
+
+const char *const PLAYER2_LABEL_TEXTS[PLAYER2_CHOICES] = {
+    "Player 2: Human", "Player 2: Computer (easy)", "Player 2: Computer (hard)"};
+
+} // namespace
+
+const char *player2_label_text(int choice)
+{
+    return PLAYER2_LABEL_TEXTS[choice];
+}
+
+int next_player2_choice(int choice)
+{
+    return (choice + 1) % PLAYER2_CHOICES;
+}
+
+bool press_due(bool down, bool &was_down)
+{
+    const bool pressed = down && !was_down;
+    was_down = down;
+    return pressed;
+}
 
 const MenuItem *menu_item_at(int x, int y)
 {
@@ -67,9 +93,9 @@ BITMAP *write_version_line()
     return line;
 }
 
-// A copy of a picture that never changes, kept as a texture by the graphics driver: drawn
-// as a sprite it shows the same pixels, without the upload that a picture in memory costs
-// on every frame. Where the driver cannot make one, the picture itself.
+// A copy of a picture that seldom changes, kept as a texture by the graphics driver:
+// drawn as a sprite it shows the same pixels, without the upload that a picture in memory
+// costs on every frame. Where the driver cannot make one, the picture itself.
 BITMAP *kept_by_driver(BITMAP *picture)
 {
     // Making the copy switches texturing off and binds textures of its own; the game's
@@ -82,10 +108,36 @@ BITMAP *kept_by_driver(BITMAP *picture)
     return copy ? copy : picture;
 }
 
+// A bitmap for the fifth item's words, as large as the face of its plate: the hot area
+// less the plate's one-pixel rim.
+BITMAP *player2_words_bitmap()
+{
+    const MenuItem &item = MENU_ITEMS[PLAYER2_ITEM];
+    return create_bitmap(item.hot_x2 - item.hot_x1 - 1, item.hot_y2 - item.hot_y1 - 1);
+}
+
 // Right-aligned to two pixels from the screen's right edge, on the top row.
 void draw_version_line(BITMAP *line)
 {
     draw_sprite_2d(line, SCREEN_W - 2 - line->w, 0);
+}
+
+// Writes the fifth item's words for a choice, centred on the face of its plate.
+void write_player2_label(MenuPictures &pictures, int choice)
+{
+    BITMAP *const words = pictures.player2_words;
+    const FONT *const font = static_cast<const FONT *>(fontdat[FNT_SETTING_LABEL].dat);
+    clear_to_color(words, bitmap_mask_color(words));
+    // In the ink of the labels painted into the menu picture, on no cell of its own: the
+    // plate shows between the letters.
+    textout_centre_ex(words, font, player2_label_text(choice), words->w / 2,
+                      (words->h - text_height(font)) / 2, makecol(255, 248, 228), -1);
+    if (pictures.player2_label == words)
+        return;
+    // Drawing into the driver's copy binds textures of its own, like making it.
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
+    blit(words, pictures.player2_label, 0, 0, 0, 0, words->w, words->h);
+    glPopAttrib();
 }
 
 } // namespace
@@ -104,6 +156,9 @@ MenuPictures open_menu_pictures()
     pictures.version = kept_by_driver(version);
     if (pictures.version != version)
         destroy_bitmap(version);
+    pictures.player2_words = pictures.player2_label = player2_words_bitmap();
+    write_player2_label(pictures, player2_computer);
+    pictures.player2_label = kept_by_driver(pictures.player2_words);
     return pictures;
 }
 
@@ -115,6 +170,9 @@ void close_menu_pictures(MenuPictures &pictures)
     if (is_video_bitmap(pictures.logo))
         destroy_bitmap(pictures.logo);
     destroy_bitmap(pictures.version);
+    if (pictures.player2_label != pictures.player2_words)
+        destroy_bitmap(pictures.player2_label);
+    destroy_bitmap(pictures.player2_words);
     pictures = MenuPictures();
 }
 
@@ -130,6 +188,9 @@ void draw_menu_frame(const MenuPictures &pictures, const MenuItem *item, bool ch
     draw_sprite_2d(pictures.picture, pictures.x_s, pictures.y_s);
     const BITMAP *const logo = pictures.logo;
     draw_sprite_2d(pictures.logo, SCREEN_W - logo->w, SCREEN_H - logo->h);
+    const MenuItem &player2 = MENU_ITEMS[PLAYER2_ITEM];
+    draw_sprite_2d(pictures.player2_label, pictures.x_s + player2.hot_x1 + 1,
+                   pictures.y_s + player2.hot_y1 + 1);
     if (item)
         draw_outline(*item, pictures.x_s, pictures.y_s);
     if (chosen) {
@@ -160,20 +221,29 @@ menu_choice menu()
 {
     if (!kept_pictures.picture)
         kept_pictures = open_menu_pictures();
-    const MenuPictures &pictures = kept_pictures;
+    MenuPictures &pictures = kept_pictures;
     bool choice_flag = false;
+    // A button still held as the menu opens (the click that ended a result screen) is no
+    // press on the fifth item.
+    bool button_was_down = (mouse_b & 1) != 0;
 
     for (;;) {
         // The window's close button leaves the game as Exit does.
         if (close_requested)
             return CHOICE_EXIT;
         const int pointer_x = mouse_x, pointer_y = mouse_y;
+        const bool button = (mouse_b & 1) != 0;
         const MenuItem *const item =
             menu_item_at(pointer_x - pictures.x_s, pointer_y - pictures.y_s);
         if (hover_sound_due(item, choice_flag))
             play_effect(SND_HOVER);
+        const bool on_player2 = item && item->result == CHOICE_PLAYER2;
+        if (press_due(button, button_was_down) && on_player2) {
+            player2_computer = next_player2_choice(player2_computer);
+            write_player2_label(pictures, player2_computer);
+        }
         // The choice is made in the frame the button is seen; that frame is never shown.
-        const bool chosen = item && (mouse_b & 1);
+        const bool chosen = item && !on_player2 && button;
         draw_menu_frame(pictures, item, chosen, pointer_x, pointer_y);
         if (chosen)
             return item->result;

@@ -11,8 +11,22 @@ struct MenuItem {
     menu_choice result;
 };
 
-// In the order they are tested: single game, best of three, best of five, exit.
-extern const MenuItem MENU_ITEMS[4];
+// In the order they are tested: single game, best of three, best of five, exit, and who
+// plays player 2.
+extern const MenuItem MENU_ITEMS[5];
+const int PLAYER2_ITEM = 4;   // MENU_ITEMS' index of who plays player 2
+
+// The words on the fifth item for each value of player2_computer (0 to 2).
+const char *player2_label_text(int choice);
+
+// The choice after this one, as a click on the fifth item moves it: a person, the
+// computer (easy), the computer (hard), and round again.
+int next_player2_choice(int choice);
+
+// A click on the fifth item acts once, in the frame the left button goes down, however
+// long it is held. Given the button this frame, tells whether it has just gone down and
+// keeps was_down (the button as the last frame saw it).
+bool press_due(bool down, bool &was_down);
 
 // The first item whose hot area holds picture position (x, y), or null.
 const MenuItem *menu_item_at(int x, int y);
@@ -29,9 +43,11 @@ bool hover_sound_due(const MenuItem *item, bool &choice_flag);
 // The menu's pictures and where they stand, made ready on the first visit: copies
 // of the datafile's pictures kept by the graphics driver, so no frame uploads them again.
 struct MenuPictures {
-    BITMAP *picture = nullptr;   // the menu picture with the four items on it
+    BITMAP *picture = nullptr;   // the menu picture with the five items on it
     BITMAP *logo = nullptr;      // fills the bottom-right corner
     BITMAP *version = nullptr;   // the version line, written once
+    BITMAP *player2_words = nullptr;   // the fifth item's words, written when they change
+    BITMAP *player2_label = nullptr;   // the same as the driver keeps it, drawn each frame
     int col = 0;                 // the background: the menu picture's pixel at (0, 0)
     int x_s = 0, y_s = 0;        // the menu picture's top-left corner on screen
 };

@@ -1,10 +1,11 @@
-// config.txt: six settings read by position and written back in canonical form.
+// config.txt: seven settings read by position and written back in canonical form.
 #include "settings.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <istream>
 #include <string>
 
@@ -15,12 +16,26 @@ namespace {
 
 // The keys as the game writes them; when reading only their count matters.
 const char *const KEYS[] = {"[FULLSCREEEN]", "[SCREENWIDTH]", "[SCREENHEIGHT]",
-                            "[SOUND_ON]", "[USE_TEXTURING]", "[USE_MIPMAPPED_TEXTURES]"};
+                            "[SOUND_ON]", "[USE_TEXTURING]", "[USE_MIPMAPPED_TEXTURES]",
+                            "[PLAYER2_COMPUTER]"};
 
 // The settings in file order, beside their keys.
 int Settings::*const FIELDS[] = {&Settings::fullscreen, &Settings::screen_width,
                                  &Settings::screen_height, &Settings::sound,
-                                 &Settings::use_texturing, &Settings::use_mipmapping};
+                                 &Settings::use_texturing, &Settings::use_mipmapping,
+                                 &Settings::player2_computer};
+
+// The values each setting takes, beside its key. The first six take any number, as they
+// always have; who plays player 2 is one of three choices.
+struct Range {
+    int lowest, highest;
+};
+const Range ANY = {INT_MIN, INT_MAX};
+const Range RANGES[] = {ANY, ANY, ANY, ANY, ANY, ANY, {0, PLAYER2_CHOICES - 1}};
+
+const int SETTING_COUNT = static_cast<int>(std::size(KEYS));
+static_assert(std::size(FIELDS) == std::size(KEYS) && std::size(RANGES) == std::size(KEYS),
+              "one key, one field and one range per setting");
 
 // A decimal integer with an optional sign; the first character that is not a digit
 // stays in the stream for the next word. No digit, or a number too large for an int,
@@ -64,11 +79,11 @@ bool write_all(int fd, const std::string &text)
     return true;
 }
 
-// The canonical six lines: key, one space, the value in decimal, a line end.
+// The canonical lines: key, one space, the value in decimal, a line end.
 std::string settings_text(const Settings &settings)
 {
     std::string text;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < SETTING_COUNT; ++i)
         text += std::string(KEYS[i]) + " " + std::to_string(settings.*FIELDS[i]) + "\n";
     return text;
 }
@@ -77,14 +92,15 @@ std::string settings_text(const Settings &settings)
 
 void read_settings(std::istream &in, Settings &settings)
 {
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < SETTING_COUNT; ++i) {
         std::string key;
         if (!(in >> key))
             return;
         int value;
         if (!read_int(in, value))
             return;
-        settings.*FIELDS[i] = value;
+        if (value >= RANGES[i].lowest && value <= RANGES[i].highest)
+            settings.*FIELDS[i] = value;
     }
 }
 

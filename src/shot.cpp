@@ -78,6 +78,15 @@ ShotEnd shot_end(const Shot &shot, const ShotTarget &target, int player)
     return {SND_CRUMP, shot.x, shot.y, shot.z, BULLET_EXPL, 0};
 }
 
+ShotEnd fly_shot(float from_x, float from_z, const AimValues &values, const ShotTarget &target,
+                 int player)
+{
+    Shot shot = launch_shot(from_x, from_z, values.alpha, values.theta, values.power);
+    while (shot_flying(shot))
+        shot_tick(shot, target);
+    return shot_end(shot, target, player);
+}
+
 Burst burst_of(explosion_type type)
 {
     switch (type) {

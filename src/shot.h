@@ -3,6 +3,7 @@
 #pragma once
 
 #include "globals.h"
+#include "aim.h"
 #include "particle.h"
 
 #include <vector>
@@ -55,6 +56,12 @@ struct ShotEnd {
 
 // player is the one who fired (1 or 2).
 ShotEnd shot_end(const Shot &shot, const ShotTarget &target, int player);
+
+// A whole shot flown at once, without drawing: launched from (from_x, from_z) with the
+// panel's values, one tick at a time while it flies, then its end. This is the flight the
+// game shows when each frame runs one tick; the computer player aims with it.
+ShotEnd fly_shot(float from_x, float from_z, const AimValues &values, const ShotTarget &target,
+                 int player);
 
 // An explosion's size and colour, and which cannon it hides.
 struct Burst {

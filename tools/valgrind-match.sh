@@ -12,7 +12,7 @@ ROOT=$PWD
 BUILD=${1:-build}
 
 if [ -z "${VALGRIND_MATCH_ON_X:-}" ]; then
-    [ -f "$BUILD/CMakeCache.txt" ] || cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
+    [ -f "$BUILD/CMakeCache.txt" ] || cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON || exit 1
     cmake --build "$BUILD" --target rovodoruvo game_assets fixed_rand || exit 1
     VALGRIND_MATCH_ON_X=1 exec tests/xrun.sh "$0" "$@"
 fi

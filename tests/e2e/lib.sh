@@ -268,7 +268,7 @@ config_is() {
 }
 
 GOODBYE=$'Thank you for playing Rovodoruvo.\nPlease note that the C# programming language \ndoes not belong in a civilized world.\n\n'
-DEFAULT_CONFIG=$'[FULLSCREEEN] 1\n[SCREENWIDTH] 800\n[SCREENHEIGHT] 600\n[SOUND_ON] 1\n[USE_TEXTURING] 1\n[USE_MIPMAPPED_TEXTURES] 0\n'
+DEFAULT_CONFIG=$'[FULLSCREEEN] 1\n[SCREENWIDTH] 800\n[SCREENHEIGHT] 600\n[SOUND_ON] 1\n[USE_TEXTURING] 1\n[USE_MIPMAPPED_TEXTURES] 0\n[PLAYER2_COMPUTER] 0\n'
 
 # The menu items' hot areas in picture pixels: a point well inside each.
 SINGLE_GAME="70 183"

@@ -262,7 +262,8 @@ contains() {  # picture, part: the part appears in the picture pixel for pixel
     [ "${result%% *}" = 0 ]
 }
 
-# Exit from the menu: the goodbye text, exit code 0 and the settings written back whole.
+# Exit from the menu: the goodbye text, exit code 0 and the settings written back whole,
+# player 2 played by the choice given (default 0, a person).
 exit_from_menu() {
     menu_point $EXIT_ITEM
     local tries
@@ -270,15 +271,15 @@ exit_from_menu() {
         click
         window_gone && break
     done
-    expect_left_as_exit
+    expect_left_as_exit "$@"
 }
 
-# The game has left, or is leaving, as Exit leaves.
+# The game has left, or is leaving, as Exit leaves; the argument as exit_from_menu's.
 expect_left_as_exit() {
     wait_for_exit
     [ "$GAME_RC" = 0 ] || fail "exit code $GAME_RC"
     stdout_is "$GOODBYE" || fail "no goodbye text on standard output: $(cat "$SCRATCH/stdout")"
-    config_is $'[FULLSCREEEN] 0\n[SCREENWIDTH] 800\n[SCREENHEIGHT] 600\n[SOUND_ON] 1\n[USE_TEXTURING] 1\n[USE_MIPMAPPED_TEXTURES] 0\n' ||
+    config_is $'[FULLSCREEEN] 0\n[SCREENWIDTH] 800\n[SCREENHEIGHT] 600\n[SOUND_ON] 1\n[USE_TEXTURING] 1\n[USE_MIPMAPPED_TEXTURES] 0\n'"[PLAYER2_COMPUTER] ${1:-0}"$'\n' ||
         fail "config.txt not written back: $(cat "$SCRATCH/config.txt")"
     note "Exit: goodbye text, exit code 0, config.txt canonical"
 }

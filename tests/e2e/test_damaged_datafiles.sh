@@ -126,7 +126,7 @@ done
 # check of only some pairs of types would be found out.
 OTHER_TYPES=("texture 0 FONT" "texture 1 SAMP"
     "images 1 FONT" "images 2 SAMP" "images 3 FONT" "images 4 SAMP"
-    "fonts 0 BMP" "fonts 1 SAMP" "fonts 2 BMP"
+    "fonts 0 BMP" "fonts 1 SAMP" "fonts 2 BMP" "fonts 3 SAMP"
     "sounds 0 BMP" "sounds 1 FONT" "sounds 2 BMP" "sounds 3 FONT" "sounds 4 BMP")
 for case in "${OTHER_TYPES[@]}"; do
     read -r file index type <<<"$case"

@@ -71,7 +71,7 @@ start_game
 wait_for_game_window
 [ "$GAME_W x $GAME_H" = "640 x 480" ] || fail "window is $GAME_W x $GAME_H: the player's config.txt was not read"
 choose_exit
-file_holds "$home_player/config.txt" $'[FULLSCREEEN] 0\n[SCREENWIDTH] 640\n[SCREENHEIGHT] 480\n[SOUND_ON] 0\n[USE_TEXTURING] 1\n[USE_MIPMAPPED_TEXTURES] 0\n' ||
+file_holds "$home_player/config.txt" $'[FULLSCREEEN] 0\n[SCREENWIDTH] 640\n[SCREENHEIGHT] 480\n[SOUND_ON] 0\n[USE_TEXTURING] 1\n[USE_MIPMAPPED_TEXTURES] 0\n[PLAYER2_COMPUTER] 0\n' ||
     fail "config.txt after the upgrade: $(cat "$home_player/config.txt")"
 data_link_ok "$home_player"
 note "after an upgrade: ~/.local/share/rovodoruvo used, link pointed anew, settings kept"

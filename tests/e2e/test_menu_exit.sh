@@ -57,6 +57,6 @@ message_box_says "$GOODBYE" || fail "the goodbye box does not say the goodbye te
 dismiss_message_box
 wait_for_exit
 [ "$GAME_RC" = 0 ] || fail "exit code $GAME_RC"
-config_is $'[FULLSCREEEN] 0\n[SCREENWIDTH] 800\n[SCREENHEIGHT] 600\n[SOUND_ON] 1\n[USE_TEXTURING] 1\n[USE_MIPMAPPED_TEXTURES] 0\n' ||
+config_is $'[FULLSCREEEN] 0\n[SCREENWIDTH] 800\n[SCREENHEIGHT] 600\n[SOUND_ON] 1\n[USE_TEXTURING] 1\n[USE_MIPMAPPED_TEXTURES] 0\n[PLAYER2_COMPUTER] 0\n' ||
     fail "config.txt not canonical: $(cat "$SCRATCH/config.txt")"
 note "Exit: goodbye box, exit code 0, config.txt canonical"

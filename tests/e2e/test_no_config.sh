@@ -1,6 +1,6 @@
 # Without config.txt the game asks for full screen, which an X server that cannot switch
 # modes refuses: it falls back to a window of the same size, and a normal end writes the
-# default six-line file. With sound off the game plays nothing and still ends normally.
+# default seven-line file. With sound off the game plays nothing and still ends normally.
 source "$SOURCE_DIR/tests/e2e/lib.sh"
 
 e2e_scratch
@@ -26,6 +26,6 @@ write_config "[FULLSCREEEN] 0" "[SCREENWIDTH] 640" "[SCREENHEIGHT] 480" "[SOUND_
 rm -f "$SOUND_FILE"
 play_to_exit "640 x 480"
 [ ! -s "$SOUND_FILE" ] || fail "sound played with [SOUND_ON] 0"
-config_is $'[FULLSCREEEN] 0\n[SCREENWIDTH] 640\n[SCREENHEIGHT] 480\n[SOUND_ON] 0\n[USE_TEXTURING] 1\n[USE_MIPMAPPED_TEXTURES] 0\n' ||
+config_is $'[FULLSCREEEN] 0\n[SCREENWIDTH] 640\n[SCREENHEIGHT] 480\n[SOUND_ON] 0\n[USE_TEXTURING] 1\n[USE_MIPMAPPED_TEXTURES] 0\n[PLAYER2_COMPUTER] 0\n' ||
     fail "config.txt: $(cat "$SCRATCH/config.txt")"
 note "sound off, 640 x 480: silent, normal end, the short file completed"

@@ -67,7 +67,7 @@ TEST_F(Assets, EachDatafileHoldsExactlyTheObjectsTheGameIndexes)
     const DatafileCase cases[] = {
         {"texture.dat", &texturedat, {DAT_BITMAP, DAT_BITMAP}},
         {"images.dat", &imagedat, {DAT_BITMAP, DAT_BITMAP, DAT_BITMAP, DAT_BITMAP, DAT_BITMAP}},
-        {"fonts.dat", &fontdat, {DAT_FONT, DAT_FONT, DAT_FONT}},
+        {"fonts.dat", &fontdat, {DAT_FONT, DAT_FONT, DAT_FONT, DAT_FONT}},
         {"sounds.dat", &sounddat, {DAT_SAMPLE, DAT_SAMPLE, DAT_SAMPLE, DAT_SAMPLE, DAT_SAMPLE}},
     };
     const int header_counts[] = {TEX_COUNT, IMG_COUNT, FNT_COUNT, SND_COUNT};
@@ -159,6 +159,7 @@ TEST_F(Assets, TheGroundIsGrassGreenAndTheWallBrickRed)
 // Label text is the only near-white in the menu picture.
 bool label_ink(const Rgb &c) { return c.r >= 200 && c.g >= 200 && c.b >= 200; }
 
+// The fifth item's plate is bare in the picture: the game writes its words at run time.
 TEST_F(Assets, MenuLabelsLieInsideTheirItemsHotAreasWithAPixelToSpare)
 {
     BITMAP *menu = image(IMG_MENU);
@@ -186,8 +187,47 @@ TEST_F(Assets, MenuLabelsLieInsideTheirItemsHotAreasWithAPixelToSpare)
                 ADD_FAILURE() << "label ink outside every item at (" << x << ", " << y << ")";
         }
     EXPECT_EQ(stray, 0);
-    for (size_t i = 0; i < areas.size(); ++i)
-        EXPECT_GE(ink_in[i], 30) << "no label in item " << i;
+    for (size_t i = 0; i < areas.size(); ++i) {
+        if (static_cast<int>(i) == PLAYER2_ITEM)
+            EXPECT_EQ(ink_in[i], 0) << "words painted on the item the game writes";
+        else
+            EXPECT_GE(ink_in[i], 30) << "no label in item " << i;
+    }
+}
+
+// The tight box of the pixels at least as bright as a label's ink in an area of a picture.
+Area ink_box(BITMAP *bmp, const Area &area)
+{
+    Area box = {area.x2, area.y2, area.x1 - 1, area.y1 - 1};
+    for (int y = area.y1; y <= area.y2; ++y)
+        for (int x = area.x1; x <= area.x2; ++x)
+            if (label_ink(colour_at(bmp, x, y)))
+                box = {std::min(box.x1, x), std::min(box.y1, y), std::max(box.x2, x), std::max(box.y2, y)};
+    return box;
+}
+
+TEST_F(Assets, ThePlayer2WordsFitTheirPlateInTheLabelsFaceAndSize)
+{
+    FONT *label = font_at(FNT_SETTING_LABEL);
+    const MenuItem &item = MENU_ITEMS[PLAYER2_ITEM];
+    // The plate's face less a pixel to spare all round.
+    const int room_w = item.hot_x2 - item.hot_x1 - 3, room_h = item.hot_y2 - item.hot_y1 - 3;
+    for (int choice = 0; choice < 3; ++choice) {
+        EXPECT_LE(text_length(label, player2_label_text(choice)), room_w) << player2_label_text(choice);
+        EXPECT_LE(text_height(label), room_h);
+    }
+
+    // "Exit" written in the font has the ink box of the picture's own Exit label, give or
+    // take the smoothing of the painted one.
+    const MenuItem &exit_item = MENU_ITEMS[3];
+    const Area painted = ink_box(image(IMG_MENU), {exit_item.hot_x1, exit_item.hot_y1, exit_item.hot_x2, exit_item.hot_y2});
+    BITMAP *bmp = create_bitmap(60, 30);
+    clear_to_color(bmp, makecol(0, 0, 0));
+    textout_ex(bmp, label, "Exit", 2, 2, makecol(255, 255, 255), -1);
+    const Area written = ink_box(bmp, {0, 0, bmp->w - 1, bmp->h - 1});
+    destroy_bitmap(bmp);
+    EXPECT_NEAR(written.x2 - written.x1, painted.x2 - painted.x1, 2);
+    EXPECT_NEAR(written.y2 - written.y1, painted.y2 - painted.y1, 2);
 }
 
 TEST_F(Assets, MenuPictureBlendsIntoTheBackgroundItsCornerGives)
@@ -295,7 +335,7 @@ TEST_F(Assets, PanelsAreInTheirPlayersColoursWithSeeThroughCorners)
 TEST_F(Assets, FontsAreMonoFontsOfThePrintableCharactersDrawnInTheColourAsked)
 {
     BITMAP *bmp = create_bitmap(400, 80);
-    for (int index : {FNT_MENU_SMALL, FNT_PANEL_DIGITS, FNT_RESULT_LARGE}) {
+    for (int index : {FNT_MENU_SMALL, FNT_PANEL_DIGITS, FNT_RESULT_LARGE, FNT_SETTING_LABEL}) {
         SCOPED_TRACE(index);
         FONT *f = font_at(index);
         EXPECT_EQ(get_font_ranges(f), 1);

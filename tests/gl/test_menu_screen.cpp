@@ -1,6 +1,6 @@
 // The main menu in a real 800 x 600 window, played with real X input sent through XTest
-// from a second thread: what each click chooses, and the last frame shown before it,
-// pixel for pixel.
+// from a second thread: what each click chooses, the last frame shown before it, pixel
+// for pixel, and the fifth item's words as each click moves who plays player 2.
 // GoogleTest first: the X11 headers that come with AllegroGL define None as a macro.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "render.h"
 #include "x_input.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -91,6 +92,8 @@ protected:
                 gesture();
             } catch (const std::exception &e) {
                 failure = e.what();
+                // The menu then waits for a click that never comes, until the alarm.
+                fprintf(stderr, "the player's gesture failed: %s\n", e.what());
             }
         });
         // menu() runs until it sees a click; were the input lost it would run for ever.
@@ -100,6 +103,12 @@ protected:
         player.join();
         for (unsigned b : {1u, 2u, 3u})
             input.button(b, false);
+        // Until Allegro has seen the release, the next menu would take the button still
+        // held on the item under the pointer for a new click.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (mouse_b != 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(mouse_b, 0) << "Allegro never saw the buttons released";
         EXPECT_EQ(failure, "");
         return choice;
     }
@@ -134,11 +143,89 @@ bool on_rectangle(int x, int y, int x1, int y1, int x2, int y2)
     return inside && (x == x1 || x == x2 || y == y1 || y == y2);
 }
 
+const MenuItem &PLAYER2 = MENU_ITEMS[PLAYER2_ITEM];
+
+// The face of the fifth item's plate, inside its one-pixel rim: where its words go.
+const int FACE_X1 = PLAYER2.hot_x1 + 1, FACE_Y1 = PLAYER2.hot_y1 + 1;
+const int FACE_W = PLAYER2.hot_x2 - PLAYER2.hot_x1 - 1, FACE_H = PLAYER2.hot_y2 - PLAYER2.hot_y1 - 1;
+
+bool on_player2_face(int x, int y)
+{
+    return x >= FACE_X1 && x < FACE_X1 + FACE_W && y >= FACE_Y1 && y < FACE_Y1 + FACE_H;
+}
+
+// Words as ink: the pixels of one colour, from the top-left corner of their box, and
+// where that box starts in the area they were found in.
+struct Ink {
+    std::vector<std::pair<int, int>> pixels;
+    int left = 0, top = 0, width = 0;
+
+    bool operator==(const Ink &o) const { return pixels == o.pixels; }
+};
+
+Ink ink_in(const std::vector<Rgb> &area, int w, const Rgb &colour)
+{
+    std::vector<std::pair<int, int>> found;
+    int left = w, top = -1, right = -1;
+    for (size_t i = 0; i < area.size(); ++i) {
+        if (!same(area[i], colour))
+            continue;
+        const int x = static_cast<int>(i) % w, y = static_cast<int>(i) / w;
+        found.push_back({x, y});
+        left = std::min(left, x);
+        right = std::max(right, x);
+        if (top < 0)
+            top = y;
+    }
+    Ink ink;
+    if (found.empty())
+        return ink;
+    for (const auto &p : found)
+        ink.pixels.push_back({p.first - left, p.second - top});
+    ink.left = left;
+    ink.top = top;
+    ink.width = right - left + 1;
+    return ink;
+}
+
+// The words as the game's setting-label font writes them, in white on black.
+Ink written(const char *words)
+{
+    const FONT *font = static_cast<const FONT *>(fontdat[FNT_SETTING_LABEL].dat);
+    BITMAP *const bmp = create_bitmap(text_length(font, words) + 4, text_height(font) + 4);
+    clear_to_color(bmp, makecol(0, 0, 0));
+    textout_ex(bmp, font, words, 2, 2, makecol(255, 255, 255), -1);
+    std::vector<Rgb> area;
+    for (int y = 0; y < bmp->h; ++y)
+        for (int x = 0; x < bmp->w; ++x)
+            area.push_back(rgb_of(bmp, x, y));
+    const int width = bmp->w;
+    destroy_bitmap(bmp);
+    return ink_in(area, width, WHITE);
+}
+
+// The ink of the labels painted into the picture: the brightest colour on the Exit plate,
+// where the letters are fully covered.
+Rgb picture_label_ink(BITMAP *picture)
+{
+    const MenuItem &exit_item = MENU_ITEMS[3];
+    Rgb brightest{0, 0, 0};
+    for (int y = exit_item.hot_y1; y <= exit_item.hot_y2; ++y)
+        for (int x = exit_item.hot_x1; x <= exit_item.hot_x2; ++x) {
+            const Rgb c = rgb_of(picture, x, y);
+            if (c.r + c.g + c.b > brightest.r + brightest.g + brightest.b)
+                brightest = c;
+        }
+    return brightest;
+}
+
 } // namespace
 
 TEST_F(MenuScreen, EachItemChosenByALeftClickWithTheLastFrameDrawnAsThePlayerSawIt)
 {
     for (const MenuItem &item : MENU_ITEMS) {
+        if (item.result == CHOICE_PLAYER2)
+            continue;   // it changes a setting and the menu stays: the test below
         const int px = (item.hot_x1 + item.hot_x2) / 2, py = (item.hot_y1 + item.hot_y2) / 2;
         EXPECT_EQ(click_at(px, py), item.result);
         SCOPED_TRACE("item " + std::to_string(item.result));
@@ -151,10 +238,11 @@ TEST_F(MenuScreen, EachItemChosenByALeftClickWithTheLastFrameDrawnAsThePlayerSaw
 
         // The picture, its masked pixels showing the background, the outline in white
         // over it, one pixel outside the hot area (best of five: on its side columns).
+        // The words on the fifth item's plate are the game's own: the test below.
         int wrong = 0;
         for (int y = 0; y < picture->h; ++y) {
             for (int x = 0; x < picture->w; ++x) {
-                if (near_pointer(x_s + x, y_s + y))
+                if (near_pointer(x_s + x, y_s + y) || on_player2_face(x, y))
                     continue;
                 const bool masked = getpixel(picture, x, y) == bitmap_mask_color(picture);
                 Rgb want = masked ? background : rgb_of(picture, x, y);
@@ -264,4 +352,101 @@ TEST_F(MenuScreen, HoldingTheButtonWhileMovingOntoAnItemChoosesIt)
         input.move(x_s + 300, y_s + 171);
     });
     EXPECT_EQ(choice, CHOICE_BEST_OF_FIVE);
+}
+
+// Who plays player 2: the fifth item written with the game's font in the labels' ink,
+// the plate showing between the letters, the white outline while the pointer is on it;
+// each left press moves to the next choice once, however long it is held, the right and
+// middle buttons do nothing, and the menu stays until another item is chosen. The choice
+// holds into the next visit of the menu.
+TEST_F(MenuScreen, TheFifthItemMovesWhoPlaysPlayer2OnEachLeftPress)
+{
+    ASSERT_EQ(player2_computer, 0);
+    const Ink words[] = {written(player2_label_text(0)), written(player2_label_text(1)),
+                         written(player2_label_text(2))};
+    const Rgb ink = picture_label_ink(picture);
+    const int face_x = x_s + FACE_X1, face_y = y_s + FACE_Y1;
+    // Off the words, towards the plate's right end: the pointer never covers them.
+    const int px = PLAYER2.hot_x2 - 5, py = (PLAYER2.hot_y1 + PLAYER2.hot_y2) / 2;
+
+    auto face_shown = [&] { return input.shown(face_x, face_y, FACE_W, FACE_H); };
+    auto wait_for_words = [&](int choice) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!(ink_in(face_shown(), FACE_W, ink) == words[choice])) {
+            if (std::chrono::steady_clock::now() > end)
+                throw std::runtime_error("the words of choice " + std::to_string(choice) +
+                                         " were never shown: " +
+                                         std::to_string(ink_in(face_shown(), FACE_W, ink).pixels.size()) +
+                                         " pixels of " + str(ink) + ", not " +
+                                         std::to_string(words[choice].pixels.size()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    std::vector<Rgb> outline_frame;
+    std::vector<int> held_choices;
+
+    const menu_choice choice = menu_played_by([&] {
+        wait_for_words(0);
+        input.move(x_s + px, y_s + py);
+        wait_for_pointer(input, x_s + px, y_s + py);
+        outline_frame = input.shown();
+        for (unsigned b : {3u, 2u}) {
+            input.button(b, true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            input.button(b, false);
+        }
+        for (int next : {1, 2, 0, 1}) {
+            input.button(1, true);
+            wait_for_words(next);
+            // Held for many frames, the press has still moved the choice only once.
+            for (int look = 0; look < 5; ++look) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(80));
+                held_choices.push_back(ink_in(face_shown(), FACE_W, ink) == words[next] ? next : -1);
+            }
+            input.button(1, false);
+            // The menu looks at the button once a frame: the release must fall in one.
+            while (mouse_b & 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        const MenuItem &exit_item = MENU_ITEMS[3];
+        input.move(x_s + exit_item.hot_x1 + 5, y_s + exit_item.hot_y1 + 5);
+        wait_for_pointer(input, x_s + exit_item.hot_x1 + 5, y_s + exit_item.hot_y1 + 5);
+        input.button(1, true);
+    });
+    EXPECT_EQ(choice, CHOICE_EXIT);
+    EXPECT_EQ(player2_computer, 1);
+    EXPECT_EQ(held_choices, (std::vector<int>{1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1}));
+
+    // The words of a person playing, as first shown: centred across the face, in the
+    // labels' ink, with the plate's own pixels everywhere else; the outline in white.
+    ASSERT_EQ(outline_frame.size(), static_cast<size_t>(SCREEN_W) * SCREEN_H);
+    std::vector<Rgb> face;
+    for (int y = 0; y < FACE_H; ++y)
+        for (int x = 0; x < FACE_W; ++x)
+            face.push_back(at(outline_frame, face_x + x, face_y + y));
+    const Ink shown = ink_in(face, FACE_W, ink);
+    EXPECT_TRUE(shown == words[0]) << shown.pixels.size() << " ink pixels, not " << words[0].pixels.size();
+    EXPECT_LE(std::abs(shown.left * 2 + shown.width - FACE_W), 2) << "not centred: starts at " << shown.left;
+    int wrong = 0;
+    for (int y = 0; y < FACE_H; ++y)
+        for (int x = 0; x < FACE_W; ++x) {
+            const Rgb c = face[static_cast<size_t>(y) * FACE_W + x];
+            const bool near_pointer = std::abs(FACE_X1 + x - px) <= 3 && std::abs(FACE_Y1 + y - py) <= 3;
+            if (!same(c, ink) && !same(c, rgb_of(picture, FACE_X1 + x, FACE_Y1 + y)) && !near_pointer)
+                ++wrong;
+        }
+    EXPECT_EQ(wrong, 0) << "face pixels neither ink nor plate";
+    int outline = 0, perimeter = 0;
+    for (int y = PLAYER2.box_y1; y <= PLAYER2.box_y2; ++y)
+        for (int x = PLAYER2.box_x1; x <= PLAYER2.box_x2; ++x)
+            if (on_rectangle(x, y, PLAYER2.box_x1, PLAYER2.box_y1, PLAYER2.box_x2, PLAYER2.box_y2)) {
+                ++perimeter;
+                outline += same(at(outline_frame, x_s + x, y_s + y), WHITE) ? 1 : 0;
+            }
+    EXPECT_EQ(outline, perimeter);
+
+    // The next visit shows the choice as it was left.
+    EXPECT_EQ(click_at(MENU_ITEMS[3].hot_x1, MENU_ITEMS[3].hot_y1), CHOICE_EXIT);
+    EXPECT_TRUE(ink_in(face_shown(), FACE_W, ink) == words[1]);
 }

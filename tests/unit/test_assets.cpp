@@ -41,7 +41,7 @@ TEST(DatafileCheck, AcceptsOnlyTheLayoutTheGameAddresses)
         {"textures", TEXTURE_LAYOUT, {B, B}, true},
         {"images", IMAGES_LAYOUT, {B, B, B, B, B}, true},
         {"images: object 0 is never used", IMAGES_LAYOUT, {S, B, B, B, B}, true},
-        {"fonts", FONTS_LAYOUT, {F, F, F}, true},
+        {"fonts", FONTS_LAYOUT, {F, F, F, F}, true},
         {"sounds", SOUNDS_LAYOUT, {S, S, S, S, S}, true},
         {"one object short", SOUNDS_LAYOUT, {S, S, S, S}, false},
         {"one object too many", TEXTURE_LAYOUT, {B, B, B}, false},

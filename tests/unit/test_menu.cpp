@@ -1,8 +1,11 @@
-// The main menu's hot areas, outlines, picture placement and hover sound rule.
+// The main menu's hot areas, outlines, picture placement, hover sound rule, and the
+// fifth item's choices of who plays player 2.
 // gtest before the game's headers: X11, which AllegroGL brings in, defines None.
 #include <gtest/gtest.h>
 
 #include "menu.h"
+
+#include <iterator>
 
 namespace {
 
@@ -34,6 +37,9 @@ TEST(MenuItems, HotAreasIncludeBothEndsAndNothingBeyond)
         // exit: x 187..285, y 356..372
         {187, 356, CHOICE_EXIT}, {285, 372, CHOICE_EXIT}, {186, 360, NONE}, {286, 360, NONE},
         {230, 355, NONE}, {230, 373, NONE},
+        // who plays player 2: x 150..321, y 330..346, just above exit
+        {150, 330, CHOICE_PLAYER2}, {321, 346, CHOICE_PLAYER2}, {149, 338, NONE},
+        {322, 338, NONE}, {236, 329, NONE}, {236, 347, NONE}, {236, 351, NONE},
         // off the picture altogether
         {-5, -5, NONE}, {0, 0, NONE},
     };
@@ -54,6 +60,7 @@ TEST(MenuItems, OutlinesFrameTheirItems)
         {CHOICE_BEST_OF_THREE, 133, 207, 233, 222},
         {CHOICE_BEST_OF_FIVE, 266, 163, 365, 180},
         {CHOICE_EXIT, 186, 355, 286, 373},
+        {CHOICE_PLAYER2, 149, 329, 322, 347},
     };
     for (const Outline &o : outlines) {
         const MenuItem *item = menu_item_at(o.x1 + 1, o.y1 + 1);
@@ -64,6 +71,18 @@ TEST(MenuItems, OutlinesFrameTheirItems)
         EXPECT_EQ(item->box_x2, o.x2);
         EXPECT_EQ(item->box_y2, o.y2);
     }
+}
+
+TEST(MenuItems, NoOutlineTouchesAnotherItem)
+{
+    for (const MenuItem &a : MENU_ITEMS)
+        for (const MenuItem &b : MENU_ITEMS) {
+            if (&a == &b)
+                continue;
+            const bool apart = a.box_x2 < b.box_x1 || b.box_x2 < a.box_x1 ||
+                               a.box_y2 < b.box_y1 || b.box_y2 < a.box_y1;
+            EXPECT_TRUE(apart) << "items " << a.result << " and " << b.result;
+        }
 }
 
 TEST(MenuItems, PictureCornerUsesTruncatedHalves)
@@ -100,4 +119,45 @@ TEST(MenuHover, SoundPlaysOncePerStayOnTheItems)
         EXPECT_EQ(hover_sound_due(f.item, choice_flag), f.sound) << "frame " << n;
         ++n;
     }
+}
+
+TEST(MenuPlayer2, EachClickMovesToTheNextChoiceAndRoundAgain)
+{
+    const int order[] = {0, 1, 2, 0, 1};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        EXPECT_EQ(next_player2_choice(order[i]), order[i + 1]) << "after " << order[i];
+
+    EXPECT_STREQ(player2_label_text(0), "Player 2: Human");
+    EXPECT_STREQ(player2_label_text(1), "Player 2: Computer (easy)");
+    EXPECT_STREQ(player2_label_text(2), "Player 2: Computer (hard)");
+}
+
+TEST(MenuPlayer2, AClickActsOnceHoweverLongTheButtonIsHeld)
+{
+    struct Frame {
+        bool down;
+        bool press;
+    };
+    const Frame frames[] = {
+        {false, false},
+        {true, true},     // pressed
+        {true, false},    // held: no second press
+        {true, false},
+        {false, false},   // released
+        {false, false},
+        {true, true},     // pressed again
+        {false, false},
+        {true, true},     // a press right after a release
+    };
+    bool was_down = false;
+    int n = 0;
+    for (const Frame &f : frames) {
+        EXPECT_EQ(press_due(f.down, was_down), f.press) << "frame " << n;
+        EXPECT_EQ(was_down, f.down) << "frame " << n;
+        ++n;
+    }
+
+    // A button already down when the menu opens is no press.
+    was_down = true;
+    EXPECT_FALSE(press_due(true, was_down));
 }

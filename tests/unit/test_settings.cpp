@@ -22,7 +22,8 @@ struct ReadCase {
     Settings expected;
 };
 
-Settings make(int fullscreen, int width, int height, int sound, int texturing, int mipmapping)
+Settings make(int fullscreen, int width, int height, int sound, int texturing, int mipmapping,
+              int player2 = 0)
 {
     Settings s;
     s.fullscreen = fullscreen;
@@ -31,6 +32,7 @@ Settings make(int fullscreen, int width, int height, int sound, int texturing, i
     s.sound = sound;
     s.use_texturing = texturing;
     s.use_mipmapping = mipmapping;
+    s.player2_computer = player2;
     return s;
 }
 
@@ -38,7 +40,7 @@ std::string describe(const Settings &s)
 {
     std::ostringstream out;
     out << s.fullscreen << " " << s.screen_width << " " << s.screen_height << " " << s.sound
-        << " " << s.use_texturing << " " << s.use_mipmapping;
+        << " " << s.use_texturing << " " << s.use_mipmapping << " " << s.player2_computer;
     return out.str();
 }
 
@@ -52,7 +54,7 @@ std::string slurp(const std::string &path)
 
 const char *const DEFAULT_FILE =
     "[FULLSCREEEN] 1\n[SCREENWIDTH] 800\n[SCREENHEIGHT] 600\n"
-    "[SOUND_ON] 1\n[USE_TEXTURING] 1\n[USE_MIPMAPPED_TEXTURES] 0\n";
+    "[SOUND_ON] 1\n[USE_TEXTURING] 1\n[USE_MIPMAPPED_TEXTURES] 0\n[PLAYER2_COMPUTER] 0\n";
 
 } // namespace
 
@@ -62,11 +64,15 @@ TEST(SettingsReader, TakesValuesByPositionAndStopsAtTheFirstUnreadableNumber)
     const ReadCase cases[] = {
         {"empty file", "", defaults},
         {"canonical file", "[FULLSCREEEN] 0\n[SCREENWIDTH] 1024\n[SCREENHEIGHT] 768\n"
-                           "[SOUND_ON] 0\n[USE_TEXTURING] 0\n[USE_MIPMAPPED_TEXTURES] 1\n",
-         make(0, 1024, 768, 0, 0, 1)},
+                           "[SOUND_ON] 0\n[USE_TEXTURING] 0\n[USE_MIPMAPPED_TEXTURES] 1\n"
+                           "[PLAYER2_COMPUTER] 2\n",
+         make(0, 1024, 768, 0, 0, 1, 2)},
+        {"a file of the six older settings", "[FULLSCREEEN] 0\n[SCREENWIDTH] 1024\n[SCREENHEIGHT] 768\n"
+                                             "[SOUND_ON] 0\n[USE_TEXTURING] 0\n[USE_MIPMAPPED_TEXTURES] 1\n",
+         make(0, 1024, 768, 0, 0, 1, 0)},
         {"first line only", "[FULLSCREEEN] 0\n", make(0, 800, 600, 1, 1, 0)},
         {"keys are never compared", "[SCREENWIDTH] 1024\n", make(1024, 800, 600, 1, 1, 0)},
-        {"all on one line", "a 0 b 640 c 480 d 0 e 0 f 1", make(0, 640, 480, 0, 0, 1)},
+        {"all on one line", "a 0 b 640 c 480 d 0 e 0 f 1 g 1", make(0, 640, 480, 0, 0, 1, 1)},
         {"tabs and CRLF", "k\t0\r\nk\t\t640\r\nk 480\r\nk 1\r\nk 1\r\nk 0\r\n",
          make(0, 640, 480, 1, 1, 0)},
         {"letters after a number become the next key",
@@ -83,8 +89,8 @@ TEST(SettingsReader, TakesValuesByPositionAndStopsAtTheFirstUnreadableNumber)
         {"too small for an int", "k 0\nk -2147483649\nk 480\n", make(0, 800, 600, 1, 1, 0)},
         {"far too large", "k 0\nk 99999999999999999999999\nk 480\n", make(0, 800, 600, 1, 1, 0)},
         {"file ends after a key", "k 0\nk", make(0, 800, 600, 1, 1, 0)},
-        {"lines after the sixth are ignored", "k 0\nk 1\nk 2\nk 3\nk 4\nk 5\nk 6\nk 7\n",
-         make(0, 1, 2, 3, 4, 5)},
+        {"lines after the seventh are ignored", "k 0\nk 1\nk 2\nk 3\nk 4\nk 5\nk 2\nk 1\n",
+         make(0, 1, 2, 3, 4, 5, 2)},
     };
     for (const ReadCase &c : cases) {
         std::istringstream in(c.text);
@@ -94,11 +100,35 @@ TEST(SettingsReader, TakesValuesByPositionAndStopsAtTheFirstUnreadableNumber)
     }
 }
 
+// Who plays player 2 is one of three choices: a number that reads but is none of them
+// leaves the setting as it was, here the computer (easy) rather than the default person.
+TEST(SettingsReader, Player2TakesOnlyItsThreeChoices)
+{
+    struct Case {
+        const char *seventh;
+        int expected;
+    };
+    const Case cases[] = {
+        {"0", 0}, {"1", 1}, {"2", 2}, {"+2", 2}, {"002", 2},
+        {"3", 1}, {"-1", 1}, {"2147483647", 1}, {"-2147483648", 1},
+        {"two", 1}, {"", 1}, {"99999999999", 1},
+    };
+    for (const Case &c : cases) {
+        std::istringstream in(std::string("k 0\nk 640\nk 480\nk 0\nk 0\nk 1\n[PLAYER2_COMPUTER] ") +
+                              c.seventh + "\n");
+        Settings read;
+        read.player2_computer = 1;
+        read_settings(in, read);
+        EXPECT_EQ(describe(read), describe(make(0, 640, 480, 0, 0, 1, c.expected)))
+            << "seventh value \"" << c.seventh << "\"";
+    }
+}
+
 TEST(SettingsReader, MissingFileKeepsTheDefaults)
 {
-    Settings s = make(0, 1, 2, 3, 4, 5);
+    Settings s = make(0, 1, 2, 3, 4, 5, 2);
     read_settings_file("/nonexistent/config.txt", s);
-    EXPECT_EQ(describe(s), describe(make(0, 1, 2, 3, 4, 5)));
+    EXPECT_EQ(describe(s), describe(make(0, 1, 2, 3, 4, 5, 2)));
 }
 
 class SettingsFile : public ::testing::Test {
@@ -119,20 +149,21 @@ protected:
     std::string dir, path;
 };
 
-TEST_F(SettingsFile, WritesTheCanonicalSixLinesOverAnyLayout)
+TEST_F(SettingsFile, WritesTheCanonicalSevenLinesOverAnyLayout)
 {
-    std::ofstream(path) << "k 0 k 1024 k 768 k 0 k 0 k 1 and some trailing words\n";
+    std::ofstream(path) << "k 0 k 1024 k 768 k 0 k 0 k 1 k 2 and some trailing words\n";
     Settings s;
     read_settings_file(path.c_str(), s);
     ASSERT_TRUE(write_settings_file(path.c_str(), s));
     EXPECT_EQ(slurp(path), "[FULLSCREEEN] 0\n[SCREENWIDTH] 1024\n[SCREENHEIGHT] 768\n"
-                           "[SOUND_ON] 0\n[USE_TEXTURING] 0\n[USE_MIPMAPPED_TEXTURES] 1\n");
+                           "[SOUND_ON] 0\n[USE_TEXTURING] 0\n[USE_MIPMAPPED_TEXTURES] 1\n"
+                           "[PLAYER2_COMPUTER] 2\n");
     EXPECT_NE(access((path + ".tmp").c_str(), F_OK), 0) << "temporary file left behind";
 
     ASSERT_TRUE(write_settings_file(path.c_str(), Settings()));
     EXPECT_EQ(slurp(path), DEFAULT_FILE);
 
-    Settings back = make(9, 9, 9, 9, 9, 9);
+    Settings back = make(9, 9, 9, 9, 9, 9, 1);
     read_settings_file(path.c_str(), back);
     EXPECT_EQ(describe(back), describe(Settings()));
 }

@@ -174,6 +174,43 @@ TEST(Shot, FallingBackOnItsOwnCannonIsAGroundHit)
     EXPECT_LE(end.y, -5.0f);
 }
 
+TEST(Shot, FlownWholeItEndsOnTheCannonAgainstTheWallOrOnTheGround)
+{
+    // Player 2 fires along -x at player 1, 30 units away; the wall's top at y = 0.
+    const ShotTarget near_target = {-15.0f, 10.0f, 5.0f};
+
+    const ShotEnd short_of_wall = fly_shot(15.0f, 10.0f, {10.1f, 45.0f, 180.0f}, near_target, 2);
+    EXPECT_EQ(short_of_wall.result, 0);
+    EXPECT_EQ(short_of_wall.sound, SND_CRUMP);
+    EXPECT_LE(short_of_wall.y, -5.0f);
+    EXPECT_GT(short_of_wall.x, WALL_THICK / 2);
+
+    const ShotEnd flat = fly_shot(15.0f, 10.0f, {40.0f, 15.0f, 180.0f}, near_target, 2);
+    EXPECT_EQ(flat.result, 0);
+    EXPECT_GT(flat.y, -5.0f);
+    EXPECT_LE(std::fabs(flat.x), WALL_THICK / 2);
+
+    // Somewhere between a shot that falls short and one that flies over, a power hits.
+    std::vector<float> hitting;
+    for (int tenths = 101; tenths <= 699; ++tenths) {
+        const float power = tenths / 10.0f;
+        const ShotEnd end = fly_shot(15.0f, 10.0f, {power, 45.0f, 180.0f}, near_target, 2);
+        if (end.result == 1) {
+            hitting.push_back(power);
+            EXPECT_EQ(end.sound, SND_DESTROY);
+            EXPECT_EQ(end.type, PLAYER1_EXPL);
+            EXPECT_EQ(end.x, near_target.x);
+            EXPECT_EQ(end.z, near_target.z);
+        }
+    }
+    ASSERT_FALSE(hitting.empty());
+    const auto lands_at = [&](float power) {
+        return fly_shot(15.0f, 10.0f, {power, 45.0f, 180.0f}, near_target, 2).x;
+    };
+    EXPECT_GT(lands_at(hitting.front() - 0.1f), near_target.x);
+    EXPECT_LT(lands_at(hitting.back() + 0.1f), near_target.x);
+}
+
 TEST(Burst, SizeColourAndTheCannonItHides)
 {
     struct Case {

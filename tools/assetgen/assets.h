@@ -16,10 +16,15 @@ BITMAP *make_menu_picture();
 BITMAP *make_panel(int player);     // 1 or 2
 BITMAP *make_logo(int size);        // size x size, mask colour outside the badge
 
+// The menu labels' face and the one size at which every label fits its item.
+extern const char *const MENU_LABEL_FACE;
+int menu_label_size();
+
 // Fonts of fonts.dat, as glyph grids.
 BITMAP *make_menu_small_font();
 BITMAP *make_panel_digits_font();
 BITMAP *make_result_large_font();
+BITMAP *make_setting_label_font();
 
 // Sounds of sounds.dat, written as 16-bit mono WAV files.
 void write_crump(const std::string &path);

@@ -1,4 +1,4 @@
-// The game's three bitmap fonts, cut from DejaVu faces into Allegro glyph grids.
+// The game's four bitmap fonts, cut from DejaVu faces into Allegro glyph grids.
 #include "assets.h"
 
 #include "typeface.h"
@@ -35,4 +35,11 @@ BITMAP *make_panel_digits_font()
 BITMAP *make_result_large_font()
 {
     return glyph_grid(Typeface("DejaVuSans-Bold.ttf", 34));
+}
+
+// The words of the menu item that changes a setting, written by the game at run time:
+// the face and size of the labels painted into the menu picture, so they look alike.
+BITMAP *make_setting_label_font()
+{
+    return glyph_grid(Typeface(MENU_LABEL_FACE, menu_label_size()));
 }

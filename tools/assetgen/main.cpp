@@ -62,6 +62,7 @@ static void make_fonts(const std::string &folder)
     write_font_grid(folder + "/MENU_SMALL.bmp", make_menu_small_font());
     write_font_grid(folder + "/PANEL_DIGITS.bmp", make_panel_digits_font());
     write_font_grid(folder + "/RESULT_LARGE.bmp", make_result_large_font());
+    write_font_grid(folder + "/SETTING_LABEL.bmp", make_setting_label_font());
 }
 
 static void make_sounds(const std::string &folder)

@@ -1,6 +1,7 @@
-// The main menu's picture: the title over a night-time duel scene, and the four item
-// labels on plates that fill exactly the items' hot areas, so the white outline the
-// menu draws around a hovered item frames its plate.
+// The main menu's picture: the title over a night-time duel scene, and the item labels
+// on plates that fill exactly the items' hot areas, so the white outline the menu draws
+// around a hovered item frames its plate. The fifth plate, who plays player 2, is bare:
+// its words change with a click, so the game writes them at run time.
 #include "assets.h"
 
 #include "noise.h"
@@ -28,6 +29,12 @@ const MenuItem MENU_ITEMS[] = {
     {"Best of five", {266, 164, 365, 179}},
     {"Exit", {187, 356, 285, 372}},
 };
+
+// The fifth item, just above Exit, and every text the game writes on it.
+const Box PLAYER2_AREA = {150, 330, 321, 346};
+const char *const PLAYER2_WORDS[] = {"Player 2: Human", "Player 2: Computer (easy)",
+                                     "Player 2: Computer (hard)"};
+const char *const MENU_LABEL_FACE = "DejaVuSansCondensed-Bold.ttf";
 
 // Label text is the only near-white in the picture: nothing else may be this bright.
 const Colour LABEL_INK = {255, 248, 228};
@@ -109,18 +116,29 @@ static void paint_plate(BITMAP *bmp, Box area)
     fill_rounded(bmp, face, 3.0f, 3.0f, {46, 60, 108}, {22, 28, 58});
 }
 
+// Where a label may go: a pixel to spare all round inside the plate's rim.
+static Box label_room(Box area)
+{
+    return {area.x1 + 2, area.y1 + 2, area.x2 - 2, area.y2 - 2};
+}
+
+static bool fits_centred(const Typeface &type, const TextMask &text, Box area)
+{
+    const Box room = label_room(area);
+    return fits(text, centred_in(text, type, room), room);
+}
+
 // One size of label for all items: the largest whose every label fits its plate
-// with a pixel to spare all round.
-static int label_size()
+// with a pixel to spare all round, the fifth item's words in the game's mono font too.
+int menu_label_size()
 {
     for (int pixels = 15; pixels >= 9; --pixels) {
-        const Typeface type("DejaVuSansCondensed-Bold.ttf", pixels);
+        const Typeface type(MENU_LABEL_FACE, pixels);
         bool all_fit = true;
-        for (const MenuItem &item : MENU_ITEMS) {
-            const Box inner = {item.area.x1 + 2, item.area.y1 + 2, item.area.x2 - 2, item.area.y2 - 2};
-            const TextMask text = render_text(type, item.label);
-            all_fit = all_fit && fits(text, centred_in(text, type, inner), inner);
-        }
+        for (const MenuItem &item : MENU_ITEMS)
+            all_fit = all_fit && fits_centred(type, render_text(type, item.label), item.area);
+        for (const char *words : PLAYER2_WORDS)
+            all_fit = all_fit && fits_centred(type, render_text(type, words, true), PLAYER2_AREA);
         if (all_fit)
             return pixels;
     }
@@ -129,14 +147,14 @@ static int label_size()
 
 static void paint_labels(BITMAP *bmp)
 {
-    const Typeface type("DejaVuSansCondensed-Bold.ttf", label_size());
+    const Typeface type(MENU_LABEL_FACE, menu_label_size());
     for (const MenuItem &item : MENU_ITEMS) {
         paint_plate(bmp, item.area);
-        const Box inner = {item.area.x1 + 2, item.area.y1 + 2, item.area.x2 - 2, item.area.y2 - 2};
         const TextMask text = render_text(type, item.label);
-        const Placement p = centred_in(text, type, inner);
+        const Placement p = centred_in(text, type, label_room(item.area));
         paint_text(bmp, text, p.x, p.y, LABEL_INK);
     }
+    paint_plate(bmp, PLAYER2_AREA);
 }
 
 BITMAP *make_menu_picture()

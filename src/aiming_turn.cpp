@@ -1,0 +1,145 @@
+// The aiming turn: the player at the seat sets power, elevation and turn on the panel,
+// slides the camera with LEFT and RIGHT, and fires with SPACE.
+#include "actions.h"
+#include "aim.h"
+#include "render.h"
+#include "seat.h"
+
+#include <cstdio>
+
+namespace {
+
+// Formatted on the stack: Allegro's own printf allocates memory on every call, and this
+// runs every frame.
+template <typename Number>
+void write_number(BITMAP *panel, const FONT *font, int x, int y, int colour, const char *format,
+                  Number value)
+{
+    char text[32];
+    snprintf(text, sizeof text, format, value);
+    textout_ex(panel, font, text, x, y, colour, 0);
+}
+
+// The number fields are redrawn into the panel bitmap itself, so the datafile's
+// picture carries the last numbers shown from frame to frame and turn to turn.
+void draw_panel_numbers(BITMAP *panel, const Cannon &active, const AimingPlayer &who)
+{
+    const int black = makecol(0, 0, 0);
+    const int white = makecol(255, 255, 255);
+    const FONT *digits = static_cast<FONT *>(fontdat[FNT_PANEL_DIGITS].dat);
+    rectfill(panel, 78, 38, 127, 65, black);
+    rectfill(panel, 78, 73, 127, 100, black);
+    rectfill(panel, 78, 108, 127, 135, black);
+    // Background 0 is the library's default text mode: opaque, colour 0.
+    write_number(panel, digits, 79, 40, white, "%.1f", active.power);
+    write_number(panel, digits, 79, 75, white, "%.1f", active.alpha);
+    write_number(panel, digits, 79, 110, white, "%.1f", shown_turn(who, active.theta));
+    write_number(panel, digits, 100, 148, white, "%d", active.score);
+}
+
+void adjust_gears(adjust_sound sound)
+{
+    // A voice index of -1 (none was free at start-up) would be read out of Allegro's table.
+    if (changing_sample_voice < 0)
+        return;
+    if (sound == ADJUST_START)
+        voice_start(changing_sample_voice);
+    else if (sound == ADJUST_STOP)
+        voice_stop(changing_sample_voice);
+}
+
+BITMAP *panel_of(const AimingPlayer &who)
+{
+    return static_cast<BITMAP *>(imagedat[who.panel].dat);
+}
+
+// The panel sits in the screen's bottom-left corner.
+int panel_top(const BITMAP *panel)
+{
+    return SCREEN_H - panel->h;
+}
+
+void aiming_tick(Cannon &active, Camera &cam, float &camx, const BITMAP *panel,
+                 const AimingPlayer &who, Seat &seat)
+{
+    const AimValues now = {active.power, active.alpha, active.theta};
+    seat.tick(now);
+    const SeatPointer held = seat.pointer();
+    const Pointer pointer = {held.x, held.y + panel_top(panel), held.left_button, SCREEN_H, panel->h};
+    const PointerStep step = pointer_step(pointer, now, who.bounds);
+    active.power = step.values.power;
+    active.alpha = step.values.alpha;
+    active.theta = step.values.theta;
+    adjust_gears(step.sound);
+    camx = slide_camera(camx, key[KEY_LEFT] != 0, key[KEY_RIGHT] != 0);
+    cam.set_position(camx, cam.posy, cam.posz);
+}
+
+SeatTurn seat_turn(const Cannon &active, const Cannon &other, const Ground &terrain,
+                   const AimingPlayer &who)
+{
+    return {who.player,
+            {active.power, active.alpha, active.theta},
+            who.bounds,
+            active.x, active.z,
+            other.x, other.z,
+            terrain.wall_height};
+}
+
+} // namespace
+
+int aim_turn(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player, Seat &seat)
+{
+    const AimingPlayer &who = aiming_player(player);
+    Cannon &active = player == 1 ? player1 : player2;
+    const Cannon &other = player == 1 ? player2 : player1;
+    BITMAP *panel = panel_of(who);
+    float camx = cam.posx;
+    clear_keybuf();
+    seat.begin_turn(seat_turn(active, other, terrain, who));
+
+    bool ticked = false;
+    const bool fired = frame_loop(
+        [&] { return seat.fire(); },
+        [&] {
+            aiming_tick(active, cam, camx, panel, who, seat);
+            ticked = true;
+        },
+        [&] {
+            const SeatPointer shown = seat.pointer();
+            draw_aiming_frame(player1, player2, terrain, cam, who, panel, shown.x,
+                              shown.y + panel_top(panel));
+        });
+    // The gears' sound loops: left running by a button still held at SPACE or ESC, it
+    // would whirr on through the shot, or in the menu, until the next turn. A turn that
+    // ran stops it on its way out; one that ended before its first tick touched nothing.
+    if (ticked)
+        adjust_gears(ADJUST_STOP);
+    return fired ? 0 : -1;
+}
+
+void draw_aiming_frame(const Cannon &player1, const Cannon &player2, const Ground &terrain,
+                       const Camera &cam, const AimingPlayer &who, BITMAP *panel,
+                       int pointer_x, int pointer_y)
+{
+    const Cannon &active = who.player == 1 ? player1 : player2;
+    draw_scene(player1, player2, terrain, cam);
+    begin_2d();
+    draw_panel_numbers(panel, active, who);
+    draw_sprite_2d(panel, 0, SCREEN_H - panel->h);
+    draw_pointer(pointer_x, pointer_y);
+    end_2d();
+    show_frame();
+}
+
+int set_player1(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam)
+{
+    Seat seat = person_seat();
+    return aim_turn(player1, player2, terrain, cam, 1, seat);
+}
+
+int set_player2(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam)
+{
+    Seat seat = person_seat();
+    return aim_turn(player1, player2, terrain, cam, 2, seat);
+}
