@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 std::atomic<int> speed_counter(0);
+std::atomic<bool> close_requested(false);
 int use_texturing = 1;
 int use_mipmapping = 0;
 int player2_computer = 0;
@@ -27,9 +28,19 @@ void increment_speed_counter()
 }
 END_OF_FUNCTION(increment_speed_counter)
 
+void request_close()
+{
+    close_requested = true;
+}
+
 bool esc_down()
 {
     return key[KEY_ESC] != 0;
+}
+
+bool leave_requested()
+{
+    return esc_down() || close_requested;
 }
 
 void play_effect(int index)

@@ -82,8 +82,19 @@ float deg_to_rad(float deg);
 // Plays one of sounds.dat's effects at full volume, centred, at its own rate, once.
 void play_effect(int index);
 
+// Raised when the player clicks the window's close button: every loop then ends as ESC
+// ends it, and the game leaves as Exit leaves. Allegro calls the button's callback on a
+// thread of its own, hence atomic.
+extern std::atomic<bool> close_requested;
+
+// The close button's callback: it only raises close_requested.
+void request_close();
+
 // True while ESC is held.
 bool esc_down();
+
+// The phase under way is to be left: ESC held, or the close button clicked.
+bool leave_requested();
 
 // The frame loop of every interactive phase. On entry the step counter is reset, so
 // time spent before the phase is not replayed. Then, pass after pass: the phase's end
@@ -107,9 +118,9 @@ bool frame_loop(std::atomic<int> &counter, Esc escape, Done done, Step step, Dra
     }
 }
 
-// The game's own frame loop: the timer's counter and the ESC key.
+// The game's own frame loop: the timer's counter, and ESC or the close button to leave.
 template <typename Done, typename Step, typename Draw>
 bool frame_loop(Done done, Step step, Draw draw)
 {
-    return frame_loop(speed_counter, esc_down, done, step, draw);
+    return frame_loop(speed_counter, leave_requested, done, step, draw);
 }

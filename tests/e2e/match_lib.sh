@@ -273,6 +273,11 @@ exit_from_menu() {
         click
         window_gone && break
     done
+    expect_left_as_exit "$@"
+}
+
+# The game has left, or is leaving, as Exit leaves; the argument as exit_from_menu's.
+expect_left_as_exit() {
     wait_for_exit
     [ "$GAME_RC" = 0 ] || fail "exit code $GAME_RC"
     stdout_is "$GOODBYE" || fail "no goodbye text on standard output: $(cat "$SCRATCH/stdout")"
