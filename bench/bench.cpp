@@ -116,13 +116,13 @@ struct Options {
     double logic_seconds = 10;   // length of each logic-rate run
     int startup_runs = 5;        // launches of the real game for the start-up time
     std::string shots;           // when set: one picture of each kind of frame saved here
-    std::string only;            // when set: time only the kinds whose name holds this (for profiling)
+    std::string only;            // when set: time only the kind of this key (for profiling)
 };
 
 void usage()
 {
     std::printf("usage: rovodoruvo_bench [--frames N] [--rounds N] [--logic-seconds S]\n"
-                "                        [--startup-runs N] [--shots DIR] [--only NAME]\n");
+                "                        [--startup-runs N] [--shots DIR] [--only KIND]\n");
 }
 
 // The benchmark works in the build folder, beside the datafiles; paths given to it are
@@ -369,7 +369,8 @@ Stage::Stage()
 }
 
 struct FrameKind {
-    const char *name;
+    const char *key;              // one word, as --only takes it
+    const char *name;             // as the table shows it
     std::function<void()> draw;   // one whole frame, flip included
 };
 
@@ -555,19 +556,19 @@ std::vector<FrameKind> frame_kinds(const Stage &stage)
     const int pointer_x = SCREEN_W / 2, pointer_y = SCREEN_H / 2;
     const int menu_x = s.menu.x_s + s.single.hot_x1 + 5, menu_y = s.menu.y_s + s.single.hot_y1 + 5;
     return {
-        {"empty (clear and flip)", empty_frame},
-        {"camera flight", [&s] { draw_flight_frame(s.player1, s.player2, s.terrain, s.cam); }},
-        {"aiming turn (scene, panel, pointer)",
+        {"empty", "empty (clear and flip)", empty_frame},
+        {"flight", "camera flight", [&s] { draw_flight_frame(s.player1, s.player2, s.terrain, s.cam); }},
+        {"aiming", "aiming turn (scene, panel, pointer)",
          [&s, pointer_x, pointer_y] {
              draw_aiming_frame(s.player1, s.player2, s.terrain, s.cam, PLAYER1_AIMING, s.panel1,
                                pointer_x, pointer_y);
          }},
-        {"shot in flight", [&s] { draw_shot_frame(s.player1, s.player2, s.terrain, s.cam, s.shot); }},
-        {"explosion (350 particles)",
+        {"shot", "shot in flight", [&s] { draw_shot_frame(s.player1, s.player2, s.terrain, s.cam, s.shot); }},
+        {"explosion", "explosion (350 particles)",
          [&s] { draw_explosion_frame(s.player1, s.player2, s.terrain, s.cam, s.burst, s.expl); }},
-        {"main menu (pointer on an item)",
+        {"menu", "main menu (pointer on an item)",
          [&s, menu_x, menu_y] { draw_menu_frame(s.menu, &s.single, false, menu_x, menu_y); }},
-        {"result screen", [] { draw_result_screen(2, 1, 1); }},
+        {"result", "result screen", [] { draw_result_screen(2, 1, 1); }},
     };
 }
 
@@ -585,11 +586,20 @@ void save_pictures(const std::vector<FrameKind> &kinds, const std::string &folde
                 folder.c_str(), kinds.size() - 1);
 }
 
+// A first pass settles caches and the driver's own lazy set-up (its shaders are compiled
+// on the first frames). It is drawn outside time_frames, so that neither the table nor a
+// profiler collecting in time_frames counts it.
+void warm_up(const std::vector<FrameKind> &kinds, const Options &options)
+{
+    for (const FrameKind &kind : kinds)
+        for (int i = 0; i < std::max(1, options.frames / 10); ++i)
+            kind.draw();
+    glFinish();
+}
+
 void time_frame_kinds(const std::vector<FrameKind> &kinds, const Options &options)
 {
-    // A first pass settles caches and the driver's own lazy set-up; it is not counted.
-    for (const FrameKind &kind : kinds)
-        time_frames(kind, std::max(1, options.frames / 10));
+    warm_up(kinds, options);
     std::vector<std::vector<Timing>> rounds(kinds.size());
     for (int round = 0; round < options.rounds; ++round)
         for (size_t i = 0; i < kinds.size(); ++i)
@@ -617,6 +627,25 @@ void print_peak_memory()
                 usage.ru_maxrss / 1024.0, vm_hwm_kib() / 1024.0);
 }
 
+// --only: one kind, warmed up as in the table, then its frames timed in one run.
+int time_one_kind(const std::vector<FrameKind> &kinds, const Options &options)
+{
+    const auto kind = std::find_if(kinds.begin(), kinds.end(),
+                                   [&](const FrameKind &k) { return options.only == k.key; });
+    if (kind == kinds.end()) {
+        std::printf("--only %s: no such kind of frame; the kinds are", options.only.c_str());
+        for (const FrameKind &k : kinds)
+            std::printf(" %s", k.key);
+        std::printf("\n");
+        return 2;
+    }
+    const std::vector<FrameKind> one = {*kind};
+    warm_up(one, options);
+    std::printf("%s: %.3f ms per frame over %d frames\n", kind->name,
+                time_frames(*kind, options.frames).ms, options.frames);
+    return 0;
+}
+
 int run_bench(const Options &options)
 {
     measure_start_up(options.startup_runs);
@@ -630,12 +659,8 @@ int run_bench(const Options &options)
 
     if (!options.shots.empty())
         save_pictures(kinds, options.shots);
-    if (!options.only.empty()) {
-        for (const FrameKind &kind : kinds)
-            if (std::strstr(kind.name, options.only.c_str()))
-                std::printf("%s: %.3f ms per frame\n", kind.name, time_frames(kind, options.frames).ms);
-        return 0;
-    }
+    if (!options.only.empty())
+        return time_one_kind(kinds, options);
     time_frame_kinds(kinds, options);
     if (options.logic_seconds > 0)
         measure_logic_rates(stage, options.logic_seconds);

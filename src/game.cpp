@@ -15,9 +15,13 @@
 #include "swap_control.h"
 
 #include <GL/glut.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -29,6 +33,18 @@ const char *const GOODBYE =
     "Thank you for playing %s.\n"
     "Please note that the C# programming language \n"
     "does not belong in a civilized world.\n\n";
+
+// The X server went away under the game (the desktop session ended, a remote display
+// dropped): nothing can be shown any more. Xlib's own handler would say so and call exit,
+// whose handlers run Allegro's shutdown, and that waits for ever on the lost display. So
+// the game says Xlib's line itself and leaves at once. config.txt holds nothing the game
+// has changed, so it stays as it is.
+int x_connection_lost(Display *display)
+{
+    std::fprintf(stderr, "X connection to %s broken (explicit kill or server shutdown).\n",
+                 DisplayString(display));
+    _exit(1);
+}
 
 void suggest_pixel_format(int window_mode)
 {
@@ -139,7 +155,10 @@ void shut_down(Settings settings, const std::string &last_words)
     settings.use_texturing = use_texturing;
     settings.use_mipmapping = use_mipmapping;
     settings.player2_computer = player2_computer;
-    write_settings_file(CONFIG_FILE, settings);
+    // The game itself ran well, so the exit code stays 0; the player is still told.
+    if (!write_settings_file(CONFIG_FILE, settings))
+        std::fprintf(stderr, "rovodoruvo: the settings were not saved: cannot write %s: %s\n",
+                     CONFIG_FILE, std::strerror(errno));
 }
 
 } // namespace
@@ -149,6 +168,11 @@ void start_libraries(const Settings &settings, const char *caption)
     // Without an X display Allegro cannot start, and any further call of it would crash.
     if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0)
         throw init_error("Error initialising Allegro.\n\n", allegro_error);
+    // Allegro has opened the display and left Xlib's own handler in place, which would
+    // hang the game if the server went away.
+    XSetIOErrorHandler(x_connection_lost);
+    // Without a callback Allegro ignores the window's close button.
+    set_close_button_callback(request_close);
     install_allegro_gl();
     if (install_keyboard() != 0)
         throw init_error("Error installing keyboard.\n\n", allegro_error);

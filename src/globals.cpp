@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 std::atomic<int> speed_counter(0);
+std::atomic<bool> close_requested(false);
 int use_texturing = 1;
 int use_mipmapping = 0;
 int player2_computer = 0;
@@ -29,9 +30,19 @@ END_OF_FUNCTION(increment_speed_counter)
 
 bool (*abandoned_elsewhere)() = nullptr;
 
+void request_close()
+{
+    close_requested = true;
+}
+
 bool esc_down()
 {
     return key[KEY_ESC] != 0 || (abandoned_elsewhere && abandoned_elsewhere());
+}
+
+bool leave_requested()
+{
+    return esc_down() || close_requested;
 }
 
 void play_effect(int index)

@@ -82,11 +82,22 @@ float deg_to_rad(float deg);
 // Plays one of sounds.dat's effects at full volume, centred, at its own rate, once.
 void play_effect(int index);
 
+// Raised when the player clicks the window's close button: every loop then ends as ESC
+// ends it, and the game leaves as Exit leaves. Allegro calls the button's callback on a
+// thread of its own, hence atomic.
+extern std::atomic<bool> close_requested;
+
+// The close button's callback: it only raises close_requested.
+void request_close();
+
 // True while ESC is held, or once the match has been abandoned away from this keyboard.
 bool esc_down();
 // Set by a network game: true once the other machine abandoned the match or left, which
 // every phase then takes as its own ESC. Null at one keyboard.
 extern bool (*abandoned_elsewhere)();
+
+// The phase under way is to be left: ESC held, or the close button clicked.
+bool leave_requested();
 
 // The frame loop of every interactive phase. On entry the step counter is reset, so
 // time spent before the phase is not replayed. Then, pass after pass: the phase's end
@@ -110,9 +121,9 @@ bool frame_loop(std::atomic<int> &counter, Esc escape, Done done, Step step, Dra
     }
 }
 
-// The game's own frame loop: the timer's counter and the ESC key.
+// The game's own frame loop: the timer's counter, and ESC or the close button to leave.
 template <typename Done, typename Step, typename Draw>
 bool frame_loop(Done done, Step step, Draw draw)
 {
-    return frame_loop(speed_counter, esc_down, done, step, draw);
+    return frame_loop(speed_counter, leave_requested, done, step, draw);
 }

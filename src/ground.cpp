@@ -54,10 +54,13 @@ Ground::Ground()
             const GLfloat x1 = x0 + GROUND_SQUARE_WIDTH;
             const GLfloat z1 = z0 - GROUND_SQUARE_WIDTH;
             // Counter-clockwise seen from above, so the square's front faces the sky.
+            // Starting at the (x0, z1) corner puts the diagonal the driver splits it
+            // along across the players' view rather than along it: the same picture,
+            // with triangles that are cheaper to fill.
+            textured_vertex(0, 0, x0, GROUND_Y, z1);
             textured_vertex(0, 1, x0, GROUND_Y, z0);
             textured_vertex(1, 1, x1, GROUND_Y, z0);
             textured_vertex(1, 0, x1, GROUND_Y, z1);
-            textured_vertex(0, 0, x0, GROUND_Y, z1);
         }
     }
     glEnd();

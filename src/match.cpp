@@ -48,7 +48,7 @@ void play_best_of(int target, int &player1_score, int &player2_score, bool &quit
                   const MatchPhases &phases)
 {
     quit = false;
-    while (player1_score < target && player2_score < target && !quit) {
+    while (player1_score < target && player2_score < target && !quit && !close_requested) {
         switch (play_game(phases)) {
         case PLAYER1_WON:
             ++player1_score;
@@ -60,6 +60,9 @@ void play_best_of(int target, int &player1_score, int &player2_score, bool &quit
             quit = true;
             break;
         }
+        // The window's close button leaves the game at once, without the standings.
+        if (close_requested)
+            return;
         // After every game, abandoned or not, the standings; the winner line only once
         // a player has taken the match.
         int winner = -1;

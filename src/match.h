@@ -10,7 +10,7 @@ class Cannon;
 class Ground;
 
 // Runs the match the menu chose, from its first game to its last result screen.
-// quit is set when the players abandon a best-of match with ESC.
+// quit is set when the players abandon a best-of match with ESC or the window's close button.
 void run_match(menu_choice choice, Cannon &player1, Cannon &player2, Ground &terrain,
                Camera &cam, bool &quit);
 

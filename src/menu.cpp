@@ -230,6 +230,9 @@ menu_choice menu(const std::function<BITMAP *()> &status_line)
     bool button_was_down = (mouse_b & 1) != 0;
 
     for (;;) {
+        // The window's close button leaves the game as Exit does.
+        if (close_requested)
+            return CHOICE_EXIT;
         const int pointer_x = mouse_x, pointer_y = mouse_y;
         const bool button = (mouse_b & 1) != 0;
         const MenuItem *const item =

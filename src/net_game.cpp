@@ -96,11 +96,14 @@ private:
     TextLine first_, second_;
 };
 
-// ESC pressed on a waiting screen, not still held from the match before it.
+// ESC pressed on a waiting screen, not still held from the match before it, or the
+// window's close button.
 class EscPress {
 public:
     bool pressed()
     {
+        if (close_requested)
+            return true;
         if (!key[KEY_ESC]) {
             armed_ = true;
             return false;
@@ -309,7 +312,7 @@ private:
         // the host leaving ends the wait, and the flight that follows sees it.
         Message round;
         while (!inbox_.take(MSG_ROUND, round)) {
-            if (!playing() || esc_down())
+            if (!playing() || leave_requested())
                 return;
             draw_flight_frame(player1_, player2_, terrain_, cam_);
         }
@@ -369,12 +372,12 @@ private:
     {
         clear_keybuf();
         draw_result_screen(player1_score, player2_score, winner);
-        while (!keypressed() && !mouse_b && playing())
+        while (!keypressed() && !mouse_b && playing() && !close_requested)
             rest(1);
         link_.send(message_of(MSG_RESULT_DONE));
         Notice notice;
         Message done;
-        while (playing() && !inbox_.take(MSG_RESULT_DONE, done))
+        while (playing() && !close_requested && !inbox_.take(MSG_RESULT_DONE, done))
             notice.draw("Waiting for " + other_player(link_), "to go on from the result");
     }
 };

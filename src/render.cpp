@@ -22,7 +22,11 @@ void setup()
     // w = 0: a directional light shining from up and to the left of the eye. The field
     // is 450 units across; a point light 50 units above the eye would light the near
     // squares brightly and the far ones at a grazing angle, while a directional light
-    // gives the whole flat field one even shade wherever the camera flies.
+    // gives the whole flat field one even shade in any one frame. It is positioned once,
+    // here, under an identity modelview, so its direction is fixed to the eye, not to
+    // the world: as the camera pitches, the light meets the field at another angle, and
+    // the field's shade changes from frame to frame: brightest with the camera level,
+    // darker the further it looks down.
     const GLfloat position[] = {-10.0f, 50.0f, 0.0f, 0.0f};
     glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
     glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);

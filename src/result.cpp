@@ -51,8 +51,8 @@ void write_result(int player1_score, int player2_score, int winner)
     clear_keybuf();
     draw_result_screen(player1_score, player2_score, winner);
 
-    // The screen stays as drawn until a new key or any mouse button; the key is left
-    // in the buffer.
-    while (!keypressed() && !mouse_b) {
+    // The screen stays as drawn until a new key, any mouse button or the window's close
+    // button; the key is left in the buffer.
+    while (!keypressed() && !mouse_b && !close_requested) {
     }
 }

@@ -120,9 +120,13 @@ bool write_settings_file(const char *path, const Settings &settings)
     if (fd < 0)
         return false;
     const bool written = write_all(fd, settings_text(settings)) && fsync(fd) == 0;
+    const int write_error = errno;
     const bool closed = close(fd) == 0;
     if (written && closed && std::rename(temp.c_str(), path) == 0)
         return true;
+    // The player is told why: the first step that failed gives the reason.
+    const int error = written ? errno : write_error;
     std::remove(temp.c_str());
+    errno = error;
     return false;
 }

@@ -24,5 +24,6 @@ void read_settings(std::istream &in, Settings &settings);
 // The same from a file; a file that cannot be opened leaves every setting as it was.
 void read_settings_file(const char *path, Settings &settings);
 // Writes the seven canonical lines through a temporary file renamed over the old one, so
-// a failed write leaves the old file whole. Returns false when the file was not replaced.
+// a failed write leaves the old file whole. Returns false when the file was not replaced,
+// with errno telling why.
 bool write_settings_file(const char *path, const Settings &settings);

@@ -1,12 +1,13 @@
-# Makes the game's four datafiles and its icon: runs the generator into a staging
+# Makes the game's four datafiles and its icons: runs the generator into a staging
 # folder, packs each kind of object into its datafile with Allegro's dat tool, checks
 # that the objects' indexes are the ones the game's index headers name, and only then
-# copies the datafiles and the icon into place.
+# copies the datafiles into place, and the icons into an icon theme's layout
+# (ICON_DIR/SIZExSIZE/apps/rovodoruvo.png, one for each of the comma-separated sizes).
 #
-#   cmake -DGENERATOR=make_assets -DSTAGING=dir -DOUTPUT_DIR=dir -DICON=file.png
-#         -DHEADER_DIR=data -DDAT=/usr/bin/dat -P pack_assets.cmake
+#   cmake -DGENERATOR=make_assets -DSTAGING=dir -DOUTPUT_DIR=dir -DICON_DIR=dir
+#         -DICON_SIZES=64,128 -DHEADER_DIR=data -DDAT=/usr/bin/dat -P pack_assets.cmake
 
-foreach(var GENERATOR STAGING OUTPUT_DIR ICON HEADER_DIR DAT)
+foreach(var GENERATOR STAGING OUTPUT_DIR ICON_DIR ICON_SIZES HEADER_DIR DAT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "pack_assets: ${var} not set")
   endif()
@@ -53,9 +54,11 @@ function(pack name type ext prefix)
   endif()
 endfunction()
 
+string(REPLACE "," ";" icon_sizes "${ICON_SIZES}")
+
 file(REMOVE_RECURSE ${STAGING})
 file(MAKE_DIRECTORY ${STAGING})
-run(${GENERATOR} ${STAGING} ${STAGING}/icon.png)
+run(${GENERATOR} ${STAGING} ${icon_sizes})
 
 pack(texture BMP bmp TEX)
 pack(images BMP bmp IMG)
@@ -66,4 +69,9 @@ file(MAKE_DIRECTORY ${OUTPUT_DIR})
 foreach(name texture images fonts sounds)
   file(COPY_FILE ${STAGING}/${name}.dat ${OUTPUT_DIR}/${name}.dat)
 endforeach()
-file(COPY_FILE ${STAGING}/icon.png ${ICON})
+# A size dropped from the list leaves no icon behind.
+file(REMOVE_RECURSE ${ICON_DIR})
+foreach(size ${icon_sizes})
+  file(MAKE_DIRECTORY ${ICON_DIR}/${size}x${size}/apps)
+  file(COPY_FILE ${STAGING}/icon-${size}.png ${ICON_DIR}/${size}x${size}/apps/rovodoruvo.png)
+endforeach()

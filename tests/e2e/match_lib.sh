@@ -21,6 +21,8 @@ start_match_game() {
     FRAME=$SCRATCH/frame.png
     write_config "[FULLSCREEEN] 0 [SCREENWIDTH] 800" "[SCREENHEIGHT]   600 [SOUND_ON] 1" \
         "[USE_TEXTURING] 1 [USE_MIPMAPPED_TEXTURES] 0"
+    # MATCH_PLAYER2_COMPUTER, when set, gives player 2's seat to the computer.
+    [ -n "${MATCH_PLAYER2_COMPUTER:-}" ] && echo "[PLAYER2_COMPUTER] $MATCH_PLAYER2_COMPUTER" >>"$SCRATCH/config.txt"
     read_menu_size
     PANEL_H=$(dat -l "$GAME_DATA_DIR/images.dat" | sed -n 's/.* PANEL1 .*([0-9]*x\([0-9]*\),.*/\1/p')
     [ -n "$PANEL_H" ] || fail "no PANEL1 object listed in images.dat"
@@ -271,6 +273,11 @@ exit_from_menu() {
         click
         window_gone && break
     done
+    expect_left_as_exit "$@"
+}
+
+# The game has left, or is leaving, as Exit leaves; the argument as exit_from_menu's.
+expect_left_as_exit() {
     wait_for_exit
     [ "$GAME_RC" = 0 ] || fail "exit code $GAME_RC"
     stdout_is "$GOODBYE" || fail "no goodbye text on standard output: $(cat "$SCRATCH/stdout")"

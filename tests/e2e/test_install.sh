@@ -1,20 +1,65 @@
-# The game installed into a prefix and started through its launcher, as a player would:
-# the launcher makes the player's folder under XDG_DATA_HOME (or ~/.local/share) with a
-# link to the installed datafiles, the game keeps config.txt there, the link follows the
-# game to a new place, the exit code comes through, a real folder where the link belongs
-# is left alone, the installed files are never written, and the install manifest
-# removes every installed file. Every folder has a space in its name.
+# The game installed into a prefix and started through its desktop entry's launcher, as
+# a player would: the launcher makes the player's folder under XDG_DATA_HOME (or
+# ~/.local/share) with a link to the installed datafiles, the game keeps config.txt
+# there, the link follows the game to a new place, the exit code comes through, a real
+# folder where the link belongs is left alone, the installed files are never written,
+# and the install manifest removes every installed file. Every folder has a space in
+# its name; a second install goes to a prefix with the characters that the desktop
+# entry, the shell and the manual page each treat specially.
 source "$SOURCE_DIR/tests/e2e/lib.sh"
 
 e2e_scratch
 unset XDG_DATA_HOME
 
+install_to() {  # install_to PREFIX : cmake --install, its manifest kept in $SCRATCH/manifest
+    cmake --install "$BUILD_DIR" --prefix "$1" >"$SCRATCH/install.log" 2>&1 ||
+        { cat "$SCRATCH/install.log" >&2; fail "cmake --install to $1 failed"; }
+    cp "$BUILD_DIR/install_manifest.txt" "$SCRATCH/manifest"
+}
+
+# The program a desktop entry's Exec key runs, as a desktop reads it: the escapes of
+# every value undone (\s, \n, \t, \r and \\; any other is an error), then the quoting,
+# whose rules are those of the shell's double quotes, then the field codes: %% is a
+# percent sign, and any other code names nothing here and is dropped.
+desktop_exec_program() {
+    local value
+    value=$(sed -n 's/^Exec=//p' "$1" |
+        perl -pe 'my %e = (s => " ", n => "\n", t => "\t", r => "\r", "\\" => "\\");
+                  s/\\(.)/exists $e{$1} ? $e{$1} : die "invalid escape \\$1\n"/ge') ||
+        fail "the desktop entry's Exec holds an invalid escape"
+    eval "set -- $value"
+    perl -e '$_ = shift; s/%(.)/$1 eq "%" ? "%" : ""/ge; print' -- "$1"
+}
+
+# The entry, the launcher and the manual page of an install all name the paths that
+# install really has.
+check_install_paths() {  # check_install_paths PREFIX
+    local desktop=$1/share/applications/rovodoruvo.desktop launcher=$1/games/rovodoruvo
+    desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $desktop"
+    [ "$(desktop_exec_program "$desktop")" = "$launcher" ] ||
+        fail "the desktop entry runs $(grep '^Exec=' "$desktop"), not $launcher"
+    sh -n "$launcher" || fail "the launcher is not valid sh"
+    local game data
+    eval "$(grep -E '^(game|data)=' "$launcher")"
+    [ "$game" = "$1/lib/rovodoruvo/rovodoruvo" ] && [ -x "$game" ] || fail "the launcher runs $game"
+    [ "$data" = "$1/share/rovodoruvo/data" ] && [ -f "$data/images.dat" ] || fail "the launcher links data to $data"
+    local man_text
+    man_text=$(LC_ALL=C.UTF-8 MANWIDTH=1000 man -l "$1/share/man/man6/rovodoruvo.6.gz" 2>&1 | sed 's/.\x08//g')
+    grep -qF -- "$launcher" <<<"$man_text" && grep -qF -- "$data/" <<<"$man_text" ||
+        fail "the manual page does not name $launcher and $data/"
+}
+
+odd_prefix="$SCRATCH/odd \"quote\" \$HOME \`tick\` 100% it's"
+install_to "$odd_prefix"
+check_install_paths "$odd_prefix"
+xargs -d '\n' rm -f -- <"$SCRATCH/manifest"
+note "install to a prefix with \" \$ \` % ': entry, launcher and manual page name its paths"
+
 prefix="$SCRATCH/pre fix"
 installed_data=$prefix/share/rovodoruvo/data
-cmake --install "$BUILD_DIR" --prefix "$prefix" >"$SCRATCH/install.log" 2>&1 ||
-    { cat "$SCRATCH/install.log" >&2; fail "cmake --install failed"; }
-cp "$BUILD_DIR/install_manifest.txt" "$SCRATCH/manifest"
-GAME_BINARY=$prefix/bin/rovodoruvo
+install_to "$prefix"
+check_install_paths "$prefix"
+GAME_BINARY=$(desktop_exec_program "$prefix/share/applications/rovodoruvo.desktop")
 # The menu's picture size comes from the installed images.dat.
 GAME_DATA_DIR=$installed_data
 read_menu_size

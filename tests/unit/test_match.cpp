@@ -1,10 +1,11 @@
 // The match flow driven through scripted phase results: turn order, games won, the
-// result screens asked for, and ESC at every moment of a game.
+// result screens asked for, and ESC or the window's close button at every moment of a game.
 // GoogleTest first: the X11 headers that come with AllegroGL define None as a macro.
 #include <gtest/gtest.h>
 
 #include "match.h"
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ struct ScriptedPhases {
     std::vector<std::string> calls;
     std::vector<Screen> screens;
     std::vector<int> counter_at_new_round;
+    bool left_by_closing = false;   // a phase left early was left by the close button
 
     int next(const std::string &call)
     {
@@ -43,6 +45,8 @@ struct ScriptedPhases {
         }
         const int result = results.front();
         results.pop_front();
+        if (result < 0 && left_by_closing)
+            close_requested = true;
         return result;
     }
 
@@ -119,6 +123,7 @@ struct MatchCase {
     int player1_score, player2_score;   // the cannons' scores after the match
     bool quit;
     int games;
+    bool closed = false;   // the phase left early was left by the window's close button
 };
 
 void PrintTo(const MatchCase &c, std::ostream *out) { *out << c.name; }
@@ -133,8 +138,10 @@ TEST_P(MatchFlow, PlaysTheScriptedMatch)
     int score1 = 5, score2 = 4;   // left over from an earlier match
     bool quit = false;            // as the main loop leaves it before every match
     speed_counter = 99;
+    script.left_by_closing = c.closed;
 
     play_match(c.choice, score1, score2, quit, script.phases());
+    close_requested = false;
 
     EXPECT_EQ(script.screens, c.screens);
     EXPECT_EQ(score1, c.player1_score);
@@ -174,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(Finished, MatchFlow, ::testing::ValuesIn(finished_match
                          [](const auto &info) { return info.param.name; });
 
 // ESC in each of the six phases: a single game goes back with no result screen; a
-// best-of match at 1 : 0 shows the standings as they were, once, and is given up.
+// best-of match at 1 : 0 shows the standings as they were, once, and is given up. The
+// close button gives the match up the same way, without those standings.
 std::vector<MatchCase> abandoned_matches()
 {
     static const char *const phase_names[] = {"Flight1", "Aim1", "Fire1",
@@ -188,6 +196,13 @@ std::vector<MatchCase> abandoned_matches()
                          {{1, 0, -1}, {1, 0, -1}}, 1, 0, true, 2});
         cases.push_back({"BestOfFiveFirstGame" + in, CHOICE_BEST_OF_FIVE, esc_in(phase),
                          {{0, 0, -1}}, 0, 0, true, 1});
+        // The close button leaves as ESC does, but the game is closing: no standings.
+        const std::string closed_in = std::string("ClosedIn") + phase_names[phase];
+        cases.push_back({"BestOfThreeAt1to0" + closed_in, CHOICE_BEST_OF_THREE,
+                         join({P1_WINS, exchange(0, 0), esc_in(phase)}), {{1, 0, -1}}, 1, 0,
+                         true, 2, true});
+        cases.push_back({"BestOfFiveFirstGame" + closed_in, CHOICE_BEST_OF_FIVE, esc_in(phase),
+                         {}, 0, 0, true, 1, true});
     }
     return cases;
 }
@@ -220,6 +235,25 @@ TEST(MatchFlow, NewMatchAfterAbandonedOneStartsAtZeroWithANewRound)
     ASSERT_FALSE(second.calls.empty());
     EXPECT_EQ(second.calls.front(), "round");
     expect_turn_order(second.calls);
+}
+
+TEST(MatchFlow, CloseButtonOnTheStandingsEndsTheMatch)
+{
+    ScriptedPhases script;
+    script.results.assign(P1_WINS.begin(), P1_WINS.end());
+    MatchPhases phases = script.phases();
+    const auto show = phases.write_result;
+    phases.write_result = [&show](int s1, int s2, int winner) {
+        show(s1, s2, winner);
+        close_requested = true;
+    };
+    int score1 = 0, score2 = 0;
+    bool quit = false;
+    play_match(CHOICE_BEST_OF_THREE, score1, score2, quit, phases);
+    close_requested = false;
+
+    EXPECT_EQ(script.screens, (std::vector<Screen>{{1, 0, -1}}));
+    EXPECT_EQ(std::count(script.calls.begin(), script.calls.end(), "round"), 1) << "a next game began";
 }
 
 TEST(MatchFlow, ExitIsNoMatch)

@@ -1,11 +1,15 @@
-// config.txt: the reader's rules by position, and the writer's canonical file.
+// config.txt: the reader's rules by position, and the writer's canonical file and the
+// reason it gives when it cannot write.
 #include "settings.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -171,6 +175,35 @@ TEST_F(SettingsFile, AFullDiskLeavesTheOldFileWhole)
     const std::string before = "[FULLSCREEEN] 0\n";
     std::ofstream(path) << before;
     ASSERT_EQ(symlink("/dev/full", (path + ".tmp").c_str()), 0);
-    EXPECT_FALSE(write_settings_file(path.c_str(), Settings()));
+    errno = 0;
+    const bool written = write_settings_file(path.c_str(), Settings());
+    const int error = errno;
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, ENOSPC) << std::strerror(error);
+    EXPECT_EQ(slurp(path), before);
+}
+
+// A directory where the writer works fails whoever runs the game, root included: in
+// place of config.txt the rename fails, in place of the temporary file the open does.
+// Either way the reason is left in errno for the player's message.
+TEST_F(SettingsFile, ADirectoryInTheWayIsReportedAndLeavesTheOldFileWhole)
+{
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    errno = 0;
+    bool written = write_settings_file(path.c_str(), Settings());
+    int error = errno;
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, EISDIR) << std::strerror(error);
+    EXPECT_NE(access((path + ".tmp").c_str(), F_OK), 0) << "temporary file left behind";
+    ASSERT_EQ(rmdir(path.c_str()), 0);
+
+    const std::string before = "[FULLSCREEEN] 0\n";
+    std::ofstream(path) << before;
+    ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0755), 0);
+    errno = 0;
+    written = write_settings_file(path.c_str(), Settings());
+    error = errno;
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, EISDIR) << std::strerror(error);
     EXPECT_EQ(slurp(path), before);
 }

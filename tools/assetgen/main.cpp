@@ -1,8 +1,9 @@
 // Makes every asset of the game: textures, pictures, font grids and sounds as files
 // in a staging folder, one subfolder per datafile (the packing step turns each file
-// into the object of the same name), and the program's icon.
+// into the object of the same name), and the program's icon in each size asked for,
+// as STAGING_FOLDER/icon-SIZE.png.
 //
-//     make_assets STAGING_FOLDER ICON.png
+//     make_assets STAGING_FOLDER ICON_SIZE...
 #include "assets.h"
 
 #include "canvas.h"
@@ -37,6 +38,17 @@ static void write_font_grid(const std::string &path, BITMAP *grid)
     if (save_bitmap(path.c_str(), grid, palette) != 0)
         throw std::runtime_error("cannot write " + path);
     destroy_bitmap(grid);
+}
+
+// An icon's side in pixels, as the build names it on the command line.
+static int icon_size(const std::string &word)
+{
+    const bool digits = !word.empty() && word.size() <= 3 &&
+                        word.find_first_not_of("0123456789") == std::string::npos;
+    const int size = digits ? std::stoi(word) : 0;
+    if (size < 16 || size > 512)
+        throw std::runtime_error("not an icon size: " + word);
+    return size;
 }
 
 static void make_textures(const std::string &folder)
@@ -77,8 +89,8 @@ static void make_sounds(const std::string &folder)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: %s STAGING_FOLDER ICON.png\n", argv[0]);
+    if (argc < 3) {
+        fprintf(stderr, "usage: %s STAGING_FOLDER ICON_SIZE...\n", argv[0]);
         return 2;
     }
     // No display is needed: the pictures are painted in memory.
@@ -95,7 +107,8 @@ int main(int argc, char **argv)
         make_images(staging + "/images");
         make_fonts(staging + "/fonts");
         make_sounds(staging + "/sounds");
-        write_icon(argv[2], 64);
+        for (int i = 2; i < argc; ++i)
+            write_icon(staging + "/icon-" + argv[i] + ".png", icon_size(argv[i]));
     } catch (const std::exception &e) {
         fprintf(stderr, "make_assets: %s\n", e.what());
         return 1;
