@@ -70,7 +70,9 @@ NO_XMESSAGE=/nonexistent
 # background (options such as -u DISPLAY first, as env wants them).
 start_game() {
     GAME_STARTED=$(date +%s.%N)
-    (cd "$SCRATCH" && exec env "$@" HOME="$SCRATCH/home" "$GAME_BINARY" \
+    # GAME_NICE, when set, runs the game at that lower priority: a test that must catch
+    # short moments on screen keeps its screen grabs ahead of the game's own drawing.
+    (cd "$SCRATCH" && exec ${GAME_NICE:+nice -n "$GAME_NICE"} env "$@" HOME="$SCRATCH/home" "$GAME_BINARY" \
         >"$SCRATCH/stdout" 2>"$SCRATCH/stderr") &
     GAME_PID=$!
 }
