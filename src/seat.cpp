@@ -65,10 +65,10 @@ bool pointer_at_rest(const SeatPointer &pointer)
 
 namespace {
 
-// About half a second to look at the field before touching the panel, and as long again
-// with the values set before firing, as a person takes.
-const int THINKING_TICKS = 30;
-const int TICKS_BEFORE_FIRING = 30;
+// Three quarters of a second to look at the field before touching the panel, and a second
+// with the values set before firing, so that the players see the aim it settled on.
+const int THINKING_TICKS = 45;
+const int TICKS_BEFORE_FIRING = 60;
 
 struct ComputerSeat {
     ComputerPlayer player;

@@ -88,6 +88,9 @@ note "display lists alive: ${LIVE[1]} in each of $game games"
 
 # expect_flat NAME UNIT TOLERANCE VALUE... : every game after the second match holds no
 # more than the highest of the second match (the first after the warm-up) plus TOLERANCE.
+# What a game holds is judged by the least of it and every game after it: a leak stays and
+# shows in all of them, while memory caught in use at the moment of one reading (Mesa's
+# software renderer keeps its buffers for a frame in flight) is gone by the next.
 expect_flat() {
     local name=$1 unit=$2 tolerance=$3
     shift 3
@@ -95,9 +98,11 @@ expect_flat() {
     for ((g = first; g <= last; g++)); do
         [ "${values[g]}" -gt "$base" ] && base=${values[g]}
     done
-    for ((g = last + 1; g <= game; g++)); do
-        [ $((values[g] - base)) -le "$tolerance" ] ||
-            fail "$name grew from at most $base $unit in games $first-$last to ${values[g]} $unit in game $g (table in $TABLE)"
+    local kept=${values[game]}
+    for ((g = game; g > last; g--)); do
+        [ "${values[g]}" -lt "$kept" ] && kept=${values[g]}
+        [ $((kept - base)) -le "$tolerance" ] ||
+            fail "$name grew from at most $base $unit in games $first-$last to $kept $unit kept from game $g on (table in $TABLE)"
     done
     note "$name: at most $base $unit in games $first-$last, ${values[game]} $unit in game $game"
 }
