@@ -68,13 +68,19 @@ bool shot_flying(const Shot &shot)
     return shot.y > -5 && shot.object_hit == 0;
 }
 
+void shot_step(Shot &shot, const ShotTarget &target)
+{
+    if (shot_flying(shot))
+        shot_tick(shot, target);
+}
+
 ShotEnd shot_end(const Shot &shot, const ShotTarget &target, int player)
 {
     if (shot.object_hit == 1)
         return {SND_DESTROY, target.x, -5.0f, target.z,
                 player == 1 ? PLAYER2_EXPL : PLAYER1_EXPL, 1};
-    // The ground and the wall end alike; a miss bursts wherever the last tick left the
-    // shot, below the ground if a batch of ticks carried it there.
+    // The ground and the wall end alike; a miss bursts where the shot stopped, a little
+    // below the ground when its last tick carried it there.
     return {SND_CRUMP, shot.x, shot.y, shot.z, BULLET_EXPL, 0};
 }
 
@@ -83,7 +89,7 @@ ShotEnd fly_shot(float from_x, float from_z, const AimValues &values, const Shot
 {
     Shot shot = launch_shot(from_x, from_z, values.alpha, values.theta, values.power);
     while (shot_flying(shot))
-        shot_tick(shot, target);
+        shot_step(shot, target);
     return shot_end(shot, target, player);
 }
 
@@ -163,12 +169,10 @@ int fire(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int pla
     play_effect(SND_FIRE);
     Shot shot = launch_shot(gun.x, gun.z, gun.alpha, gun.theta, gun.power);
 
-    // Every tick of a batch runs, even past the one that hit something: what counts
-    // is what the shot has hit after the last of them.
     const bool landed = frame_loop(
         [&] { return !shot_flying(shot); },
         [&] {
-            shot_tick(shot, target);
+            shot_step(shot, target);
             cam.set_direction(shot.x, shot.y, shot.z);
         },
         [&] { draw_shot_frame(player1, player2, terrain, cam, shot); });

@@ -46,6 +46,11 @@ void shot_tick(Shot &shot, const ShotTarget &target);
 // The flight goes on while the shot is above the ground and has hit nothing.
 bool shot_flying(const Shot &shot);
 
+// One tick of the flight as the frame loop runs it: a shot that has hit something or
+// reached the ground stops there, so the later ticks of the same batch leave it alone and
+// the flight ends where fly_shot ends it, however many ticks a frame takes.
+void shot_step(Shot &shot, const ShotTarget &target);
+
 // How a flight ends: the sound, where the burst goes off, and the result for the match.
 struct ShotEnd {
     int sound;              // sounds.dat object

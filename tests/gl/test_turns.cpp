@@ -629,19 +629,20 @@ TEST_F(Turns, TheShotFliesWithTheCameraOnItAndAHitDestroysTheOtherCannon)
     EXPECT_EQ(player2.x, 15.0f);
 }
 
-TEST_F(Turns, EveryTickOfABatchRunsAndTheLastOneDecides)
+// A shot ends at the tick that hit, whether a frame takes one tick or the whole flight.
+TEST_F(Turns, TheTickThatHitsDecidesAtAnyFrameRate)
 {
     struct Case {
         const char *what;
         int player;
         float from_x, alpha, theta, power;
-        int one_tick_a_frame, one_batch;
+        int result;
     };
     // Both shots pass a cannon standing just behind the wall: 2.8 from its middle.
     const Case cases[] = {
-        {"cannon, then wall", 2, 15.0f, 30.0f, 180.0f, 30.0f, 1, 0},
-        {"wall, then cannon", 1, -15.0f, 30.0f, 0.0f, 32.0f, 0, 1},
-        {"back onto its own cannon", 1, -15.0f, 90.0f, 0.0f, 30.0f, 0, 0},
+        {"cannon, then wall", 2, 15.0f, 30.0f, 180.0f, 30.0f, 1},
+        {"wall, then cannon", 1, -15.0f, 30.0f, 0.0f, 32.0f, 0},
+        {"back onto its own cannon", 1, -15.0f, 90.0f, 0.0f, 30.0f, 0},
     };
     terrain.wall_height = 6.5f;
     for (const Case &c : cases) {
@@ -663,8 +664,7 @@ TEST_F(Turns, EveryTickOfABatchRunsAndTheLastOneDecides)
             };
             const int result =
                 run(s, [&] { return fire(player1, player2, terrain, cam, c.player); });
-            EXPECT_EQ(result, batch == 1 ? c.one_tick_a_frame : c.one_batch)
-                << c.what << ", " << batch << " ticks a frame";
+            EXPECT_EQ(result, c.result) << c.what << ", " << batch << " ticks a frame";
             EXPECT_EQ(hit_sound, result == 1) << c.what;
             EXPECT_EQ(miss_sound, result == 0) << c.what;
         }

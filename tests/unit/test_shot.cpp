@@ -4,6 +4,7 @@
 
 #include "shot.h"
 
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -122,41 +123,74 @@ TEST(Shot, AHitIsNeverUndoneAndThePointInBothCountsAsTheWall)
     EXPECT_EQ(shot_hit({15.0f, -4.0f, 10.0f}, FAR_TARGET, 2), 1);    // cannon after the wall
 }
 
-TEST(Shot, TheLastTickDecidesAFlightThatHitTheCannonThenTheWall)
+// A shot flown by the frame loop's rule, with ticks_per_batch ticks coming in before
+// every frame: the end test before each batch, every tick of the batch run.
+ShotEnd fly_in_batches(float from_x, float from_z, const AimValues &values,
+                       const ShotTarget &target, int player, int ticks_per_batch)
 {
-    // Player 2 fires at a cannon standing just behind the wall: the shot grazes the cannon
-    // and drops on into the wall box.
-    const ShotTarget behind_wall = {2.8f, 10.0f, 6.5f};
-    Shot shot = launch_shot(15.0f, 10.0f, 30.0f, 180.0f, 30.0f);
-    const std::vector<int> hits = fly_through(shot, behind_wall);
-    EXPECT_TRUE(turns(hits, 1, 2));
-    const ShotEnd end = shot_end(shot, behind_wall, 2);
-    EXPECT_EQ(end.result, 0);
-    EXPECT_EQ(end.sound, SND_CRUMP);
-    EXPECT_EQ(end.type, BULLET_EXPL);
-    // The burst goes off where the last tick left the shot, well under the ground.
-    EXPECT_EQ(end.x, shot.x);
-    EXPECT_EQ(end.y, shot.y);
-    EXPECT_EQ(end.z, shot.z);
-    EXPECT_LT(end.y, -8.0f);
+    Shot shot = launch_shot(from_x, from_z, values.alpha, values.theta, values.power);
+    std::atomic<int> counter(0);
+    frame_loop(counter, [] { return false; }, [&] { return !shot_flying(shot); },
+               [&] { shot_step(shot, target); }, [&] { counter += ticks_per_batch; });
+    return shot_end(shot, target, player);
 }
 
-TEST(Shot, TheLastTickDecidesAFlightThatHitTheWallThenTheCannon)
+// However many ticks a frame takes, a flight ends at the tick that hit, where the flight
+// flown whole (the host's, the computer's) ends it: a shot that hit the wall never flies
+// on into the cannon behind it, nor one that hit the cannon on into the wall.
+TEST(Shot, EveryFrameRateEndsAShotWhereTheWholeFlightEndsIt)
 {
     const ShotTarget behind_wall = {2.8f, 10.0f, 6.5f};
-    Shot shot = launch_shot(-15.0f, 10.0f, 30.0f, 0.0f, 32.0f);
-    const std::vector<int> hits = fly_through(shot, behind_wall);
-    EXPECT_TRUE(turns(hits, 2, 1));
-    const ShotEnd end = shot_end(shot, behind_wall, 1);
+    const ShotTarget near_target = {-15.0f, 10.0f, 5.0f};
+    struct Case {
+        const char *what;
+        float from_x;
+        AimValues values;
+        ShotTarget target;
+        int player;
+        int result;   // as fly_shot has it
+    };
+    const Case cases[] = {
+        {"wall, then the cannon behind it", -15.0f, {32.0f, 30.0f, 0.0f}, behind_wall, 1, 0},
+        {"the cannon, then the wall", 15.0f, {30.0f, 30.0f, 180.0f}, behind_wall, 2, 1},
+        {"short of the wall", 15.0f, {10.1f, 45.0f, 180.0f}, near_target, 2, 0},
+        {"flat into the wall", 15.0f, {40.0f, 15.0f, 180.0f}, near_target, 2, 0},
+        {"straight up and back down", -15.0f, {30.0f, 90.0f, 0.0f}, FAR_TARGET, 1, 0},
+        {"over the wall onto the cannon", 15.0f, {34.9f, 45.0f, 180.0f}, near_target, 2,
+         fly_shot(15.0f, 10.0f, {34.9f, 45.0f, 180.0f}, near_target, 2).result},
+    };
+    for (const Case &c : cases) {
+        const ShotEnd whole = fly_shot(c.from_x, 10.0f, c.values, c.target, c.player);
+        EXPECT_EQ(whole.result, c.result) << c.what;
+        for (int ticks : {1, 3, 12}) {
+            const ShotEnd end = fly_in_batches(c.from_x, 10.0f, c.values, c.target, c.player, ticks);
+            EXPECT_EQ(end.result, whole.result) << c.what << ", " << ticks << " ticks a batch";
+            EXPECT_EQ(end.type, whole.type) << c.what << ", " << ticks << " ticks a batch";
+            EXPECT_EQ(end.x, whole.x) << c.what << ", " << ticks << " ticks a batch";
+            EXPECT_EQ(end.y, whole.y) << c.what << ", " << ticks << " ticks a batch";
+            EXPECT_EQ(end.z, whole.z) << c.what << ", " << ticks << " ticks a batch";
+        }
+    }
+}
+
+// The hit tests themselves, ticked on past the first hit as no flight now is: what
+// each tick would make of the second thing the shot passes.
+TEST(Shot, TickedOnPastAHitTheHitTestsSeeTheSecondThing)
+{
+    const ShotTarget behind_wall = {2.8f, 10.0f, 6.5f};
+    Shot cannon_first = launch_shot(15.0f, 10.0f, 30.0f, 180.0f, 30.0f);
+    EXPECT_TRUE(turns(fly_through(cannon_first, behind_wall), 1, 2));
+    Shot wall_first = launch_shot(-15.0f, 10.0f, 30.0f, 0.0f, 32.0f);
+    EXPECT_TRUE(turns(fly_through(wall_first, behind_wall), 2, 1));
+    // A destroyed cannon bursts at its centre on the ground plane, in the other's colour.
+    const ShotEnd end = shot_end(wall_first, behind_wall, 1);
     EXPECT_EQ(end.result, 1);
     EXPECT_EQ(end.sound, SND_DESTROY);
     EXPECT_EQ(end.type, PLAYER2_EXPL);
-    // A destroyed cannon bursts at its centre on the ground plane.
     EXPECT_EQ(end.x, 2.8f);
     EXPECT_EQ(end.y, -5.0f);
     EXPECT_EQ(end.z, 10.0f);
-
-    EXPECT_EQ(shot_end(shot, {-15.0f, 10.0f, 5.0f}, 2).type, PLAYER1_EXPL);
+    EXPECT_EQ(shot_end(wall_first, {-15.0f, 10.0f, 5.0f}, 2).type, PLAYER1_EXPL);
 }
 
 TEST(Shot, FallingBackOnItsOwnCannonIsAGroundHit)
