@@ -1,18 +1,23 @@
 // libFuzzer target over the network message decoder: whatever bytes a packet holds, the
 // decoder must not crash, must take exactly the packets that a plain byte-by-byte reading
-// of the message rules takes, and what it takes must encode back to the very same bytes.
+// of the message rules takes, and what it takes must encode back to the very same bytes
+// (a greeting of another version: its frozen prefix).
 #include "net_protocol.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 namespace {
 
 // Each type's whole length in bytes, the type byte included; 0 for no type.
-const std::size_t LENGTH[] = {0, 7, 3, 4, 4, 21, 13, 13, 15, 3, 1};
+const std::size_t LENGTH[] = {0, 7, 7, 4, 4, 21, 13, 13, 15, 3, 1};
+// This version, and the most bytes a packet of any version may hold.
+const unsigned VERSION = NET_PROTOCOL_VERSION;
+const std::size_t PACKET_LIMIT = 255;
 
 // An IEEE single at data[at], big-endian: finite unless its exponent bits are all ones.
 bool finite_at(const uint8_t *data, std::size_t at)
@@ -29,13 +34,34 @@ bool finite_run(const uint8_t *data, std::size_t first, int count)
     return true;
 }
 
+bool magic_at(const uint8_t *data)
+{
+    return data[1] == 'R' && data[2] == 'V' && data[3] == 'D' && data[4] == 'R';
+}
+
+// A greeting's prefix (type, magic or reason, version) is the same in every version; one
+// of another version is taken with whatever follows its prefix, up to a packet's limit.
+bool other_version_greeting(const uint8_t *data, std::size_t size)
+{
+    if (size > PACKET_LIMIT || size == 0)
+        return false;
+    if ((data[0] == 1 || data[0] == 2) && size >= 7)
+        return magic_at(data) && (data[5] << 8 | data[6]) != VERSION;
+    if (data[0] == 3 && size >= 4)
+        return (data[1] == 1 || data[1] == 2) && (data[2] << 8 | data[3]) != VERSION;
+    return false;
+}
+
 bool valid_by_rules(const uint8_t *data, std::size_t size)
 {
+    if (other_version_greeting(data, size))
+        return true;
     if (size == 0 || data[0] < 1 || data[0] > 10 || size != LENGTH[data[0]])
         return false;
     switch (data[0]) {
-    case 1:   // greeting: the magic first
-        return data[1] == 'R' && data[2] == 'V' && data[3] == 'D' && data[4] == 'R';
+    case 1:   // greetings: the magic first
+    case 2:
+        return magic_at(data);
     case 3:   // refusal: version or busy
         return data[1] == 1 || data[1] == 2;
     case 4:   // match: single, best of three, best of five
@@ -64,7 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                      valid ? "take" : "refuse");
         std::abort();
     }
-    if (decoded && encode_message(message) != std::vector<uint8_t>(data, data + size)) {
+    const std::vector<uint8_t> bytes(data, data + size);
+    const std::vector<uint8_t> encoded = encode_message(message);
+    const bool prefix_only = other_version_greeting(data, size);
+    if (decoded && (prefix_only ? !std::equal(encoded.begin(), encoded.end(), bytes.begin())
+                                : encoded != bytes)) {
         std::fprintf(stderr, "a decoded packet encodes to other bytes\n");
         std::abort();
     }

@@ -93,6 +93,22 @@ bool known_choice(uint8_t choice)
     return choice == CHOICE_SINGLE || choice == CHOICE_BEST_OF_THREE || choice == CHOICE_BEST_OF_FIVE;
 }
 
+bool is_greeting(message_type type)
+{
+    return type == MSG_HELLO || type == MSG_WELCOME || type == MSG_REFUSED;
+}
+
+// A greeting's frozen prefix after the type byte: every version writes and reads it so.
+template <typename Io>
+bool greeting_prefix(Io &io, Message &m)
+{
+    if (m.type == MSG_REFUSED)
+        return io.u8(m.reason) &&
+               io.in_range(m.reason == REFUSED_VERSION || m.reason == REFUSED_BUSY) &&
+               io.u16(m.version);
+    return io.u32(m.magic) && io.in_range(m.magic == NET_MAGIC) && io.u16(m.version);
+}
+
 // The fields of each type after the type byte, in their order on the wire, with the
 // range of those that have one.
 template <typename Io>
@@ -100,13 +116,9 @@ bool fields(Io &io, Message &m)
 {
     switch (m.type) {
     case MSG_HELLO:
-        return io.u32(m.magic) && io.in_range(m.magic == NET_MAGIC) && io.u16(m.version);
     case MSG_WELCOME:
-        return io.u16(m.version);
     case MSG_REFUSED:
-        return io.u8(m.reason) &&
-               io.in_range(m.reason == REFUSED_VERSION || m.reason == REFUSED_BUSY) &&
-               io.u16(m.version);
+        return greeting_prefix(io, m);
     case MSG_MATCH:
         return io.u8(m.choice) && io.in_range(known_choice(m.choice)) && io.u16(m.match);
     case MSG_ROUND:
@@ -138,17 +150,34 @@ std::vector<uint8_t> encode_message(const Message &message)
     return writer.bytes;
 }
 
+uint32_t connect_data(uint16_t version)
+{
+    return (NET_MAGIC & 0xffff0000u) | version;
+}
+
+bool knock_is_ours(uint32_t data)
+{
+    return (data & 0xffff0000u) == (NET_MAGIC & 0xffff0000u);
+}
+
 bool decode_message(const uint8_t *data, std::size_t size, Message &message)
 {
-    if (size > MAX_MESSAGE_SIZE)
+    if (size > MAX_PACKET_SIZE)
         return false;
     Reader reader(data, size);
     uint8_t type;
-    if (!reader.u8(type) || type < MSG_HELLO || type > MSG_RESULT_DONE)
+    if (!reader.u8(type) || type < MSG_HELLO || type > MSG_LAST)
         return false;
     message = Message();
     message.type = static_cast<message_type>(type);
-    return fields(reader, message) && reader.at_end();
+    // Another version's greeting is read as far as its prefix, which is all it shares.
+    if (is_greeting(message.type) && greeting_prefix(reader, message) &&
+        message.version != NET_PROTOCOL_VERSION)
+        return true;
+    if (size > MAX_MESSAGE_SIZE)
+        return false;
+    Reader again(data + 1, size - 1);
+    return fields(again, message) && again.at_end();
 }
 
 std::string version_refusal(uint16_t guest_version, uint16_t host_version)

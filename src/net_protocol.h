@@ -11,13 +11,19 @@
 #include <vector>
 
 // Raised whenever the messages or their meaning change; both machines must speak the same.
-const uint16_t NET_PROTOCOL_VERSION = 1;
+const uint16_t NET_PROTOCOL_VERSION = 2;
 // The first bytes of a greeting, so that another program's packet is never taken for one.
 const uint32_t NET_MAGIC = 0x52564452;   // "RVDR"
 
+// What a guest's knock carries in ENet's connect data: the magic's first half and the
+// version, so that the host turns another program away before it says a word.
+uint32_t connect_data(uint16_t version);
+// Whether a knock came from this game, of whatever version.
+bool knock_is_ours(uint32_t data);
+
 enum message_type : uint8_t {
     MSG_HELLO = 1,        // guest to host on connecting: magic and version
-    MSG_WELCOME = 2,      // host to guest: the greeting is accepted
+    MSG_WELCOME = 2,      // host to guest: the greeting is accepted (magic and version)
     MSG_REFUSED = 3,      // host to guest: not accepted (reason, the host's version)
     MSG_MATCH = 4,        // host: a match begins (its kind and number)
     MSG_ROUND = 5,        // host: the set-up of the next game
@@ -25,7 +31,8 @@ enum message_type : uint8_t {
     MSG_FIRE = 7,         // the aiming player fired with these final values
     MSG_SHOT_END = 8,     // host: how the shot ended
     MSG_ABANDON = 9,      // ESC: the match is abandoned (its number)
-    MSG_RESULT_DONE = 10  // this machine's result screen was dismissed
+    MSG_RESULT_DONE = 10, // this machine's result screen was dismissed
+    MSG_LAST = MSG_RESULT_DONE
 };
 
 enum refusal_reason : uint8_t {
@@ -44,7 +51,7 @@ struct ShotOutcome {
 // One message; the fields its type does not use stay as they are.
 struct Message {
     message_type type = MSG_HELLO;
-    uint32_t magic = NET_MAGIC;            // HELLO
+    uint32_t magic = NET_MAGIC;            // HELLO, WELCOME
     uint16_t version = NET_PROTOCOL_VERSION; // HELLO, WELCOME, REFUSED
     uint8_t reason = 0;                    // REFUSED
     uint8_t choice = 0;                    // MATCH: menu_choice of the match
@@ -54,16 +61,22 @@ struct Message {
     ShotOutcome end = {};                  // SHOT_END
 };
 
-// The longest message there is, in bytes; anything longer is malformed.
+// The longest message of this version, in bytes; anything longer is malformed, except a
+// greeting of another version.
 const std::size_t MAX_MESSAGE_SIZE = 21;
+// The longest packet any version of the game may send: ENet takes nothing longer. A
+// later version's greeting stays within it, so that this one can still refuse it.
+const std::size_t MAX_PACKET_SIZE = 255;
 
 std::vector<uint8_t> encode_message(const Message &message);
 
 // Reads one whole message. False, with message left unspecified, for an unknown type, a
 // size other than the type's own, or a field out of its range (a greeting without the
 // magic, an unknown reason or match kind, an explosion or result that does not exist,
-// a number that is not finite). The version is read as it comes: refusing another
-// version is the handshake's business.
+// a number that is not finite). The greetings (HELLO, WELCOME, REFUSED) begin with a
+// prefix that no version changes: the type, then HELLO's and WELCOME's magic or REFUSED's
+// reason, then the version. A greeting of another version is read up to its version,
+// whatever follows; refusing it is the handshake's business.
 bool decode_message(const uint8_t *data, std::size_t size, Message &message);
 
 // The host's answer to a guest's greeting: empty when it may play, else why not, naming

@@ -33,6 +33,52 @@ TEST(NetProtocol, WireLayoutIsBigEndian)
     // 50 = 0x42480000, -2.5 = 0xC0200000, 180 = 0x43340000.
     EXPECT_EQ(encode_message(fire), (Bytes{7, 0x42, 0x48, 0, 0, 0xC0, 0x20, 0, 0, 0x43, 0x34, 0, 0}));
     EXPECT_EQ(encode_message(of_type(MSG_HELLO)), (Bytes{1, 'R', 'V', 'D', 'R', 0, NET_PROTOCOL_VERSION}));
+    EXPECT_EQ(encode_message(of_type(MSG_WELCOME)), (Bytes{2, 'R', 'V', 'D', 'R', 0, NET_PROTOCOL_VERSION}));
+}
+
+// Every version reads a greeting's prefix the same way, so that a greeting of any other
+// version, longer or not, is refused by its version rather than taken for noise.
+TEST(NetProtocol, GreetingsOfOtherVersionsAreReadUpToTheirVersion)
+{
+    struct Case {
+        const char *what;
+        Bytes bytes;
+        bool decoded;
+        uint16_t version;
+    };
+    const Bytes later_hello = {MSG_HELLO, 'R', 'V', 'D', 'R', 0x01, 0x02, 9, 9, 9, 9, 9, 9, 9, 9};
+    const Case cases[] = {
+        {"later hello, longer", later_hello, true, 0x0102},
+        {"later welcome, longer", {MSG_WELCOME, 'R', 'V', 'D', 'R', 0, 7, 1, 2, 3}, true, 7},
+        {"later refusal, longer", {MSG_REFUSED, REFUSED_BUSY, 0, 9, 0, 0}, true, 9},
+        {"older hello, as long as ours", {MSG_HELLO, 'R', 'V', 'D', 'R', 0, 1}, true, 1},
+        {"later hello as long as a packet may be",
+         [] { Bytes b = {MSG_HELLO, 'R', 'V', 'D', 'R', 0, 9}; b.resize(MAX_PACKET_SIZE, 0); return b; }(),
+         true, 9},
+        {"later hello longer than any packet",
+         [] { Bytes b = {MSG_HELLO, 'R', 'V', 'D', 'R', 0, 9}; b.resize(MAX_PACKET_SIZE + 1, 0); return b; }(),
+         false, 0},
+        {"this version's hello with a byte more",
+         {MSG_HELLO, 'R', 'V', 'D', 'R', 0, NET_PROTOCOL_VERSION, 0}, false, 0},
+        {"another program's longer greeting", {MSG_HELLO, 'H', 'T', 'T', 'P', 0, 9, 1, 1}, false, 0},
+        {"greeting cut inside its version", {MSG_WELCOME, 'R', 'V', 'D', 'R', 0}, false, 0},
+        {"a later version's longer aim", {MSG_AIM, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false, 0},
+    };
+    for (const Case &c : cases) {
+        Message got;
+        ASSERT_EQ(decode(c.bytes, got), c.decoded) << c.what;
+        if (c.decoded)
+            EXPECT_EQ(got.version, c.version) << c.what;
+    }
+}
+
+TEST(NetProtocol, KnocksCarryTheMagicAndVersion)
+{
+    EXPECT_TRUE(knock_is_ours(connect_data(NET_PROTOCOL_VERSION)));
+    EXPECT_TRUE(knock_is_ours(connect_data(0xffff))) << "another version is refused by words";
+    EXPECT_EQ(connect_data(NET_PROTOCOL_VERSION) & 0xffff, NET_PROTOCOL_VERSION);
+    EXPECT_FALSE(knock_is_ours(0)) << "ENet's own default";
+    EXPECT_FALSE(knock_is_ours(0x48545450));
 }
 
 TEST(NetProtocol, EveryTypeComesBackAsSent)
