@@ -9,6 +9,7 @@
 #include <enet/enet.h>
 
 #include <chrono>
+#include <system_error>
 
 namespace {
 
@@ -32,6 +33,11 @@ const enet_uint32 KNOCK_TIMEOUT_MAXIMUM_MS = 3000;
 const enet_uint32 SERVICE_WAIT_MS = 1;
 // A goodbye is given this long to be heard before the connection is cut.
 const auto GOODBYE_WAIT = std::chrono::milliseconds(500);
+// The guest, and room for a few strangers knocking at the same time, each dropped within
+// the greeting limit.
+const std::size_t HOST_PEERS = 8;
+// What ENet may hold for one machine, in bytes: a few hundred of the game's messages.
+const std::size_t WAITING_DATA_LIMIT = 16 * 1024;
 
 std::string other_player(bool is_host)
 {
@@ -79,6 +85,18 @@ void keep_watch(ENetPeer *peer)
     enet_peer_timeout(peer, 0, TIMEOUT_MINIMUM_MS, TIMEOUT_MAXIMUM_MS);
 }
 
+// An ENet host that takes no packet longer than any version's longest, and keeps little
+// for each machine: the game's messages are a few bytes each.
+ENetHost *game_host(const ENetAddress *address, std::size_t peers)
+{
+    ENetHost *const host = enet_host_create(address, peers, 1, 0, 0);
+    if (host) {
+        host->maximumPacketSize = MAX_PACKET_SIZE;
+        host->maximumWaitingData = WAITING_DATA_LIMIT;
+    }
+    return host;
+}
+
 } // namespace
 
 NetLibrary::NetLibrary()
@@ -92,9 +110,24 @@ NetLibrary::~NetLibrary()
     enet_deinitialize();
 }
 
-NetLink::NetLink(bool is_host_, int port_, ENetHost *host)
-    : is_host(is_host_), port(port_), host_(host), state_(is_host_ ? LINK_WAITING : LINK_CONNECTING)
+NetLink::NetLink(bool is_host_, int port_, ENetHost *host, uint16_t version)
+    : is_host(is_host_), port(port_), host_(host), version_(version),
+      state_(is_host_ ? LINK_WAITING : LINK_CONNECTING)
 {
+}
+
+// The link owns its ENet host from here on; its thread starts, or the network is reported
+// as not started.
+std::unique_ptr<NetLink> NetLink::start(NetLink *link)
+{
+    std::unique_ptr<NetLink> owned(link);
+    try {
+        owned->thread_ = std::thread(&NetLink::run, link);
+    } catch (const std::system_error &error) {
+        throw init_error("Error starting the network.\n\n",
+                         std::string("The network's thread could not be started: ") + error.what());
+    }
+    return owned;
 }
 
 std::unique_ptr<NetLink> NetLink::host(int port)
@@ -102,42 +135,39 @@ std::unique_ptr<NetLink> NetLink::host(int port)
     ENetAddress address;
     address.host = ENET_HOST_ANY;
     address.port = static_cast<enet_uint16>(port);
-    // Two peers: the guest, and room to tell a second one that the game is taken.
-    ENetHost *const host = enet_host_create(&address, 2, 1, 0, 0);
+    ENetHost *const host = game_host(&address, HOST_PEERS);
     if (!host)
         throw init_error("Error hosting a network game.\n\n",
                          "UDP port " + std::to_string(port) + " cannot be used");
-    std::unique_ptr<NetLink> link(new NetLink(true, port, host));
-    link->thread_ = std::thread(&NetLink::run, link.get());
-    return link;
+    return start(new NetLink(true, port, host, NET_PROTOCOL_VERSION));
 }
 
-std::unique_ptr<NetLink> NetLink::join(const std::string &name, int port)
+std::unique_ptr<NetLink> NetLink::join(const std::string &name, int port, uint16_t version)
 {
     ENetAddress address;
     if (enet_address_set_host(&address, name.c_str()) != 0)
         throw init_error("Error joining a network game.\n\n", "Cannot find the host " + name);
     address.port = static_cast<enet_uint16>(port);
-    ENetHost *const host = enet_host_create(nullptr, 1, 1, 0, 0);
+    ENetHost *const host = game_host(nullptr, 1);
     if (!host)
         throw init_error("Error joining a network game.\n\n", "No UDP socket could be opened");
-    ENetPeer *const peer = enet_host_connect(host, &address, 1, 0);
+    ENetPeer *const peer = enet_host_connect(host, &address, 1, connect_data(version));
     if (!peer) {
         enet_host_destroy(host);
         throw init_error("Error joining a network game.\n\n", "No connection could be started");
     }
     enet_peer_timeout(peer, 0, KNOCK_TIMEOUT_MINIMUM_MS, KNOCK_TIMEOUT_MAXIMUM_MS);
-    std::unique_ptr<NetLink> link(new NetLink(false, port, host));
+    NetLink *const link = new NetLink(false, port, host, version);
     link->peer_ = peer;
     link->peer_address_ = ip_of(address);
-    link->thread_ = std::thread(&NetLink::run, link.get());
-    return link;
+    return start(link);
 }
 
 NetLink::~NetLink()
 {
     stop_ = true;
-    thread_.join();
+    if (thread_.joinable())
+        thread_.join();
     enet_host_destroy(host_);
 }
 
@@ -209,6 +239,7 @@ void NetLink::run()
             service_event(event);
             got = enet_host_service(host_, &event, 0);
         }
+        expire_pending();
         watch_silence();
     }
     say_goodbye();
@@ -254,7 +285,7 @@ void NetLink::service_event(const ENetEvent &event)
 {
     switch (event.type) {
     case ENET_EVENT_TYPE_CONNECT:
-        on_connect(event.peer);
+        on_connect(event.peer, event.data);
         break;
     case ENET_EVENT_TYPE_RECEIVE:
         on_packet(event.peer, event.packet->data, event.packet->dataLength);
@@ -268,19 +299,48 @@ void NetLink::service_event(const ENetEvent &event)
     }
 }
 
-void NetLink::on_connect(ENetPeer *peer)
+void NetLink::on_connect(ENetPeer *peer, uint32_t data)
 {
     keep_watch(peer);
-    connected_at_ = enet_time_get();
     if (!is_host) {
-        send_now(peer, Message());   // the greeting: magic and version
+        watched_since_ = enet_time_get();
+        Message hello;
+        hello.version = version_;
+        send_now(peer, hello);
         return;
     }
-    if (peer_) {
-        refuse(peer, REFUSED_BUSY);
+    // Another program's knock is turned away before it can take any room.
+    if (!knock_is_ours(data)) {
+        enet_peer_disconnect_now(peer, LEFT_FOREIGN);
         return;
     }
-    peer_ = peer;
+    // Only a greeting makes a guest: until then the knock waits, and is dropped when
+    // it does not greet in time, whoever else is playing or knocking.
+    pending_.push_back({peer, enet_time_get()});
+}
+
+bool NetLink::forget_pending(ENetPeer *peer)
+{
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+        if (it->peer == peer) {
+            pending_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void NetLink::expire_pending()
+{
+    const enet_uint32 now = enet_time_get();
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (now - it->since < GREETING_LIMIT_MS) {
+            ++it;
+            continue;
+        }
+        enet_peer_disconnect_now(it->peer, LEFT_FOREIGN);
+        it = pending_.erase(it);
+    }
 }
 
 void NetLink::refuse(ENetPeer *peer, refusal_reason reason)
@@ -294,6 +354,10 @@ void NetLink::refuse(ENetPeer *peer, refusal_reason reason)
 
 void NetLink::on_packet(ENetPeer *peer, const uint8_t *data, std::size_t size)
 {
+    if (is_host && peer != peer_) {
+        on_greeting(peer, data, size);
+        return;
+    }
     if (peer != peer_)
         return;
     Message message;
@@ -301,27 +365,41 @@ void NetLink::on_packet(ENetPeer *peer, const uint8_t *data, std::size_t size)
         drop(other_player(is_host) + " sent a message this game cannot read");
     else if (state() == LINK_PLAYING)
         accept_message(message);
-    else if (is_host && message.type == MSG_HELLO)
-        greet_guest(message);
     else if (!is_host && (message.type == MSG_WELCOME || message.type == MSG_REFUSED))
         hear_answer(message);
     else
         drop(other_player(is_host) + " sent a message out of turn");
 }
 
-void NetLink::greet_guest(const Message &hello)
+// The first packet of a knock that waits: a valid greeting, or the knock is dropped.
+void NetLink::on_greeting(ENetPeer *peer, const uint8_t *data, std::size_t size)
+{
+    if (!forget_pending(peer))
+        return;
+    Message hello;
+    if (!decode_message(data, size, hello) || hello.type != MSG_HELLO) {
+        enet_peer_disconnect_now(peer, LEFT_FOREIGN);
+        return;
+    }
+    if (peer_) {
+        refuse(peer, REFUSED_BUSY);
+        return;
+    }
+    greet_guest(peer, hello);
+}
+
+void NetLink::greet_guest(ENetPeer *peer, const Message &hello)
 {
     const std::string refusal = version_refusal(hello.version, NET_PROTOCOL_VERSION);
     if (!refusal.empty()) {
-        refuse(peer_, REFUSED_VERSION);
-        peer_ = nullptr;
+        refuse(peer, REFUSED_VERSION);
         std::lock_guard<std::mutex> guard(lock_);
         news_ = "Refused: " + refusal;
         return;
     }
-    Message welcome;
-    welcome.type = MSG_WELCOME;
-    send_now(peer_, welcome);
+    peer_ = peer;
+    watched_since_ = enet_time_get();
+    send_now(peer_, Message{MSG_WELCOME});
     std::lock_guard<std::mutex> guard(lock_);
     state_ = LINK_PLAYING;
     peer_address_ = ip_of(peer_->address);
@@ -330,14 +408,16 @@ void NetLink::greet_guest(const Message &hello)
 void NetLink::hear_answer(const Message &answer)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    if (answer.type == MSG_WELCOME) {
+    const std::string refusal = version_refusal(version_, answer.version);
+    if (answer.type == MSG_WELCOME && refusal.empty()) {
         state_ = LINK_PLAYING;
         return;
     }
     state_ = LINK_CLOSED;
-    problem_ = answer.reason == REFUSED_BUSY
-                   ? "The host already has a player 2"
-                   : "Refused: " + version_refusal(NET_PROTOCOL_VERSION, answer.version);
+    if (answer.type == MSG_REFUSED && answer.reason == REFUSED_BUSY)
+        problem_ = "The host already has a player 2";
+    else
+        problem_ = "Refused: " + refusal;
     enet_peer_disconnect(peer_, LEFT_EXIT);
     peer_ = nullptr;
 }
@@ -348,14 +428,20 @@ void NetLink::accept_message(const Message &message)
         drop(other_player(is_host) + " sent a message this game does not allow");
         return;
     }
-    std::lock_guard<std::mutex> guard(lock_);
-    // Under the lock, so that a match begun meanwhile cannot take the last one's ESC.
-    if (message.type == MSG_ABANDON) {
-        if (message.match == match_)
-            abandoned_ = true;
-        return;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        // Under the lock, so that a match begun meanwhile cannot take the last one's ESC.
+        if (message.type == MSG_ABANDON) {
+            if (message.match == match_)
+                abandoned_ = true;
+            return;
+        }
+        if (inbox_.size() < INBOX_LIMIT) {
+            inbox_.push_back(message);
+            return;
+        }
     }
-    inbox_.push_back(message);
+    drop(other_player(is_host) + " sent more messages than this game can take");
 }
 
 // The connection is cut with the reason, the other machine told why, and the game
@@ -373,6 +459,7 @@ void NetLink::drop(const std::string &why)
 
 void NetLink::on_disconnect(ENetPeer *peer, uint32_t reason)
 {
+    forget_pending(peer);
     if (peer != peer_)
         return;
     peer_ = nullptr;
@@ -403,10 +490,10 @@ void NetLink::watch_silence()
     if (now - last_listened_ > LISTENING_GAP_MS)
         listening_since_ = now;
     last_listened_ = now;
-    // Silent: nothing heard since its last packet (or since it connected, or since this
-    // machine listens again) for longer than the limit.
+    // Silent: nothing heard since its last packet (or since it connected or greeted, or
+    // since this machine listens again) for longer than the limit.
     if (!peer_ || peer_->state != ENET_PEER_STATE_CONNECTED ||
-        now - peer_->lastReceiveTime < SILENCE_LIMIT_MS || now - connected_at_ < SILENCE_LIMIT_MS ||
+        now - peer_->lastReceiveTime < SILENCE_LIMIT_MS || now - watched_since_ < SILENCE_LIMIT_MS ||
         now - listening_since_ < SILENCE_LIMIT_MS)
         return;
     ENetPeer *const gone = peer_;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct _ENetHost;
 struct _ENetPeer;
@@ -25,15 +26,24 @@ enum link_state {
 // How an ENet disconnection tells the other machine why it came.
 enum leave_reason : uint32_t {
     LEFT_EXIT = 0,      // the player left the game
-    LEFT_MALFORMED = 1  // the other machine sent a message that made no sense
+    LEFT_MALFORMED = 1, // the other machine sent a message that made no sense
+    LEFT_FOREIGN = 2    // the knock or the greeting was not this game's, or came too late
 };
+
+// A connection that has not greeted the host within this long is dropped, ENet's clock ms.
+const uint32_t GREETING_LIMIT_MS = 2000;
+// The most messages the other machine may have waiting for this game's flow: far more
+// than a turn's worth, far less than memory notices. One more ends the connection.
+const std::size_t INBOX_LIMIT = 1024;
 
 class NetLink {
 public:
     // Hosts on a UDP port of every address of this machine; throws init_error when it cannot.
     static std::unique_ptr<NetLink> host(int port);
     // Starts knocking at a host; throws init_error when the address does not resolve.
-    static std::unique_ptr<NetLink> join(const std::string &address, int port);
+    // A version other than this game's own is for tests of the greeting alone.
+    static std::unique_ptr<NetLink> join(const std::string &address, int port,
+                                         uint16_t version = NET_PROTOCOL_VERSION);
     // Says goodbye to the other machine, waiting a moment for it to hear, and stops.
     ~NetLink();
     NetLink(const NetLink &) = delete;
@@ -65,13 +75,23 @@ public:
     bool abandoned_elsewhere() const { return abandoned_; }
 
 private:
-    NetLink(bool is_host, int port, _ENetHost *host);
+    // A machine that knocked at the host and has yet to greet it.
+    struct Pending {
+        _ENetPeer *peer;
+        uint32_t since;   // ENet's clock when it connected, ms
+    };
+
+    NetLink(bool is_host, int port, _ENetHost *host, uint16_t version);
+    static std::unique_ptr<NetLink> start(NetLink *link);
     void run();
     void service_event(const struct _ENetEvent &event);
-    void on_connect(_ENetPeer *peer);
+    void on_connect(_ENetPeer *peer, uint32_t data);
     void on_packet(_ENetPeer *peer, const uint8_t *data, std::size_t size);
+    void on_greeting(_ENetPeer *peer, const uint8_t *data, std::size_t size);
+    bool forget_pending(_ENetPeer *peer);
+    void expire_pending();
     void refuse(_ENetPeer *peer, refusal_reason reason);
-    void greet_guest(const Message &hello);
+    void greet_guest(_ENetPeer *peer, const Message &hello);
     void hear_answer(const Message &answer);
     void on_disconnect(_ENetPeer *peer, uint32_t reason);
     void accept_message(const Message &message);
@@ -83,8 +103,10 @@ private:
     void say_goodbye();
 
     _ENetHost *const host_;
-    _ENetPeer *peer_ = nullptr;    // the one other machine (greeted or being greeted)
-    uint32_t connected_at_ = 0;     // ENet's clock when the last machine connected, ms
+    const uint16_t version_;        // the version this end greets with
+    _ENetPeer *peer_ = nullptr;    // the other machine: the host, or the guest that greeted
+    std::vector<Pending> pending_;  // host: knocks not greeted yet
+    uint32_t watched_since_ = 0;    // ENet's clock when the watch on peer_ began, ms
     uint32_t last_listened_ = 0;    // ENet's clock at the last service, ms
     uint32_t listening_since_ = 0;  // ENet's clock when the services came close again, ms
     std::atomic<bool> stop_{false};

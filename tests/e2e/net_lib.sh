@@ -4,6 +4,7 @@
 # pixels, input, scratch folder, exit code) at that game.
 source "$SOURCE_DIR/tests/e2e/match_lib.sh"
 
+mkdir -p "$ARTIFACT_DIR"
 # A port of this test's own, so tests running side by side never meet.
 NET_PORT=$((20000 + $$ % 20000))
 HOST_CAPTION="Rovodoruvo - player 1"

@@ -42,7 +42,7 @@ side host
 probe() { "$NET_PROBE" "$NET_PORT" "$@" | tr '\n' ' '; }
 
 said=$(probe 99)
-[ "$said" = "refused version 1 disconnected 0 " ] || fail "a guest of version 99 was answered: $said"
+[ "$said" = "refused version 2 disconnected 0 " ] || fail "a guest of version 99 was answered: $said"
 wait_until "the host's status line to tell of the refusal" status_line_is_not waiting
 keep_status_line refused
 save_frame refused_version
@@ -50,7 +50,7 @@ note "version 99 refused"
 
 # A move with a byte missing, then a power no panel can reach.
 for packet in 06424800000000000000 0642c800004200000043340000; do
-    said=$(probe 1 "$packet")
+    said=$(probe 2 "$packet")
     [ "$said" = "welcome disconnected 1 " ] || fail "packet $packet was answered: $said"
 done
 game_running || fail "the host ended on a malformed message"

@@ -66,7 +66,7 @@ int main(int argc, char *argv[])
     ENetAddress address;
     enet_address_set_host(&address, "127.0.0.1");
     address.port = static_cast<enet_uint16>(std::atoi(argv[1]));
-    ENetPeer *const peer = enet_host_connect(client, &address, 1, 0);
+    ENetPeer *const peer = enet_host_connect(client, &address, 1, connect_data(hello.version));
     if (!client || !peer)
         return 2;
 

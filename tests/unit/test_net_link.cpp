@@ -6,6 +6,7 @@
 #include "globals.h"
 #include "net_link.h"
 
+#include <enet/enet.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -150,6 +151,179 @@ TEST_F(NetLinkTest, GuestLeavingAndHostLeaving)
     EXPECT_TRUE(within_seconds([&] { return guest->state() == LINK_CLOSED; }));
     EXPECT_TRUE(guest->abandoned_elsewhere());
     EXPECT_EQ(guest->problem(), "Player 1 has left");
+}
+
+// Another machine as bare ENet, saying only what a test makes it say, and serviced only
+// when the test services it: a silent one is one the test leaves alone.
+class RawPeer {
+public:
+    RawPeer(uint32_t knock)
+    {
+        ENetAddress address;
+        enet_address_set_host(&address, "127.0.0.1");
+        address.port = static_cast<enet_uint16>(test_port());
+        client_ = enet_host_create(nullptr, 1, 1, 0, 0);
+        peer_ = enet_host_connect(client_, &address, 1, knock);
+    }
+    ~RawPeer() { enet_host_destroy(client_); }
+
+    // Services the connection for up to ms, until the event of this type.
+    bool wait_for(ENetEventType type, int ms)
+    {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        ENetEvent event;
+        while (std::chrono::steady_clock::now() < give_up) {
+            if (enet_host_service(client_, &event, 5) <= 0)
+                continue;
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                last_.assign(event.packet->data, event.packet->data + event.packet->dataLength);
+                enet_packet_destroy(event.packet);
+            }
+            // The acknowledgements leave now, not at the next service a test may never make.
+            enet_host_flush(client_);
+            if (event.type == type)
+                return true;
+        }
+        return false;
+    }
+
+    void send(const std::vector<uint8_t> &bytes)
+    {
+        enet_peer_send(peer_, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(client_);
+    }
+
+    std::vector<uint8_t> last_;   // the last packet received
+
+private:
+    ENetHost *client_;
+    ENetPeer *peer_;
+};
+
+std::vector<uint8_t> hello_bytes(uint16_t version)
+{
+    Message hello;
+    hello.version = version;
+    return encode_message(hello);
+}
+
+// Knocks that never become a guest: none of them keeps the real guest out, and each is
+// dropped in its own time.
+TEST_F(NetLinkTest, KnocksThatDoNotGreetNeverKeepTheGuestOut)
+{
+    struct Case {
+        const char *what;
+        uint32_t knock;
+        int greet_after_ms;       // -1 never
+        std::vector<uint8_t> greeting;
+        int dropped_within_ms;
+    };
+    const std::vector<uint8_t> garbage = {'G', 'E', 'T', ' ', '/'};
+    const Case cases[] = {
+        {"foreign program", 0x47455420, -1, {}, 500},
+        {"silent client", connect_data(NET_PROTOCOL_VERSION), -1, {}, GREETING_LIMIT_MS + 1000},
+        {"late greeting", connect_data(NET_PROTOCOL_VERSION), GREETING_LIMIT_MS + 500,
+         hello_bytes(NET_PROTOCOL_VERSION), GREETING_LIMIT_MS + 1000},
+        {"garbage instead of a greeting", connect_data(NET_PROTOCOL_VERSION), 0, garbage, 500},
+    };
+    for (const Case &c : cases) {
+        RawPeer stranger(c.knock);
+        const auto knocked = std::chrono::steady_clock::now();
+        if (c.knock == connect_data(NET_PROTOCOL_VERSION)) {
+            ASSERT_TRUE(stranger.wait_for(ENET_EVENT_TYPE_CONNECT, 1000)) << c.what;
+        }
+        // The real guest knocks while the stranger still waits.
+        join();
+        if (c.greet_after_ms >= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.greet_after_ms));
+            stranger.send(c.greeting);
+        }
+        EXPECT_TRUE(stranger.wait_for(ENET_EVENT_TYPE_DISCONNECT, c.dropped_within_ms)) << c.what;
+        const auto dropped = std::chrono::steady_clock::now() - knocked;
+        EXPECT_LT(dropped, std::chrono::milliseconds(c.dropped_within_ms + 1000)) << c.what;
+        EXPECT_TRUE(stranger.last_.empty()) << c.what << ": the stranger was answered ";
+        EXPECT_EQ(guest->state(), LINK_PLAYING) << c.what;
+        EXPECT_EQ(host->state(), LINK_PLAYING) << c.what;
+        EXPECT_EQ(host->take_news(), "") << c.what;
+        guest.reset();
+        ASSERT_TRUE(within_seconds([&] { return host->state() == LINK_WAITING; }));
+        host->take_news();
+    }
+}
+
+// A guest that goes silent is given up in time, however many strangers knock meanwhile.
+TEST_F(NetLinkTest, StrangersKnockingDoNotKeepASilentGuest)
+{
+    RawPeer silent(connect_data(NET_PROTOCOL_VERSION));
+    ASSERT_TRUE(silent.wait_for(ENET_EVENT_TYPE_CONNECT, 1000));
+    silent.send(hello_bytes(NET_PROTOCOL_VERSION));
+    ASSERT_TRUE(silent.wait_for(ENET_EVENT_TYPE_RECEIVE, 1000));
+    ASSERT_EQ(host->state(), LINK_PLAYING);
+    // From here the guest answers nothing, while a busy guest knocks every half second.
+    const auto went_silent = std::chrono::steady_clock::now();
+    bool noticed = false;
+    while (!noticed && std::chrono::steady_clock::now() - went_silent < std::chrono::seconds(8)) {
+        std::unique_ptr<NetLink> knocker = NetLink::join("127.0.0.1", test_port());
+        within_seconds([&] { return knocker->state() == LINK_CLOSED; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        noticed = host->state() == LINK_WAITING;
+    }
+    EXPECT_TRUE(noticed);
+    EXPECT_LT(std::chrono::steady_clock::now() - went_silent, std::chrono::seconds(6));
+}
+
+// Other versions are refused by words on both sides, whatever the greeting's length.
+TEST_F(NetLinkTest, OtherVersionsAreRefusedNamingBoth)
+{
+    const uint16_t later = NET_PROTOCOL_VERSION + 1;
+    std::unique_ptr<NetLink> newer = NetLink::join("127.0.0.1", test_port(), later);
+    ASSERT_TRUE(within_seconds([&] { return newer->state() == LINK_CLOSED; }));
+    const std::string both = "Player 2 runs network version " + std::to_string(later) +
+                             ", player 1 runs version " + std::to_string(NET_PROTOCOL_VERSION);
+    EXPECT_EQ(newer->problem(), "Refused: " + both);
+    EXPECT_TRUE(within_seconds([&] { return host->take_news() == "Refused: " + both; }));
+
+    // A later greeting with fields this version has never heard of.
+    RawPeer longer(connect_data(later));
+    ASSERT_TRUE(longer.wait_for(ENET_EVENT_TYPE_CONNECT, 1000));
+    std::vector<uint8_t> hello = hello_bytes(later);
+    hello.insert(hello.end(), 40, 7);
+    longer.send(hello);
+    ASSERT_TRUE(longer.wait_for(ENET_EVENT_TYPE_RECEIVE, 2000));
+    Message refused;
+    ASSERT_TRUE(decode_message(longer.last_.data(), longer.last_.size(), refused));
+    EXPECT_EQ(refused.type, MSG_REFUSED);
+    EXPECT_EQ(refused.reason, REFUSED_VERSION);
+    EXPECT_EQ(refused.version, NET_PROTOCOL_VERSION);
+    EXPECT_TRUE(within_seconds([&] { return host->take_news() == "Refused: " + both; }));
+    join();
+}
+
+// A guest that streams valid messages faster than the game takes them is dropped once
+// the inbox is full, and nothing past the limit is kept.
+TEST_F(NetLinkTest, AFloodingGuestIsDroppedAtTheInboxLimit)
+{
+    join();
+    for (std::size_t i = 0; i < INBOX_LIMIT + 50; ++i)
+        guest->send(of_type(MSG_RESULT_DONE));
+    EXPECT_TRUE(within_seconds([&] { return host->state() == LINK_WAITING; }));
+    EXPECT_EQ(host->take_news(), "Player 2 sent more messages than this game can take: the connection was dropped");
+    EXPECT_TRUE(within_seconds([&] { return guest->state() == LINK_CLOSED; }));
+    Message got;
+    EXPECT_FALSE(host->receive(got)) << "the inbox was not emptied with the connection";
+}
+
+// A packet longer than any version's longest is not taken by ENet at all.
+TEST_F(NetLinkTest, OversizedPacketsNeverReachTheGame)
+{
+    RawPeer big(connect_data(NET_PROTOCOL_VERSION));
+    ASSERT_TRUE(big.wait_for(ENET_EVENT_TYPE_CONNECT, 1000));
+    std::vector<uint8_t> hello = hello_bytes(NET_PROTOCOL_VERSION + 1);
+    hello.resize(64 * 1024, 7);
+    big.send(hello);
+    EXPECT_TRUE(big.wait_for(ENET_EVENT_TYPE_DISCONNECT, GREETING_LIMIT_MS + 1500));
+    EXPECT_EQ(host->take_news(), "") << "the oversized greeting was read";
+    join();
 }
 
 TEST_F(NetLinkTest, SecondGuestIsRefused)
