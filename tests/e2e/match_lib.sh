@@ -13,6 +13,13 @@ fail() {
     fail_without_picture "$@"
 }
 
+# The menu picture's size and the aiming panels' height, PANEL_H, from the datafiles.
+read_panel_height() {
+    read_menu_size
+    PANEL_H=$(dat -l "$GAME_DATA_DIR/images.dat" | sed -n 's/.* PANEL1 .*([0-9]*x\([0-9]*\),.*/\1/p')
+    [ -n "$PANEL_H" ] || fail "no PANEL1 object listed in images.dat"
+}
+
 # The game in a window of 800 x 600 with its first random numbers fixed (comma-separated),
 # its sound going to lib.sh's file and its messages to standard output. The settings
 # file is written loosely, so the canonical one found at the end is plainly a rewrite.
@@ -23,9 +30,7 @@ start_match_game() {
         "[USE_TEXTURING] 1 [USE_MIPMAPPED_TEXTURES] 0"
     # MATCH_PLAYER2_COMPUTER, when set, gives player 2's seat to the computer.
     [ -n "${MATCH_PLAYER2_COMPUTER:-}" ] && echo "[PLAYER2_COMPUTER] $MATCH_PLAYER2_COMPUTER" >>"$SCRATCH/config.txt"
-    read_menu_size
-    PANEL_H=$(dat -l "$GAME_DATA_DIR/images.dat" | sed -n 's/.* PANEL1 .*([0-9]*x\([0-9]*\),.*/\1/p')
-    [ -n "$PANEL_H" ] || fail "no PANEL1 object listed in images.dat"
+    read_panel_height
     # A sanitizer build wants its runtime first; the preloaded rand comes before it. The
     # sanitizer build's tests preload a library of their own, kept after it.
     start_game PATH="$NO_XMESSAGE" FIXED_RAND="$1" LD_PRELOAD="$FIXED_RAND_LIBRARY${LD_PRELOAD:+ $LD_PRELOAD}" \

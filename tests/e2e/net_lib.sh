@@ -90,12 +90,6 @@ start_side() {
 }
 
 # The menu picture's size (MENU_W, MENU_H) and the aiming panel's height (PANEL_H).
-read_panel_height() {
-    read_menu_size
-    PANEL_H=$(dat -l "$GAME_DATA_DIR/images.dat" | sed -n 's/.* PANEL1 .*([0-9]*x\([0-9]*\),.*/\1/p')
-    [ -n "$PANEL_H" ] || fail "no PANEL1 object listed in images.dat"
-}
-
 # The host with its random numbers fixed (comma-separated), at its menu with the status
 # line of a host that waits, and the second X server ready for a guest.
 start_host() {
