@@ -14,7 +14,7 @@
 namespace {
 
 // Each type's whole length in bytes, the type byte included; 0 for no type.
-const std::size_t LENGTH[] = {0, 7, 7, 4, 4, 21, 13, 13, 15, 3, 1};
+const std::size_t LENGTH[] = {0, 7, 7, 4, 4, 21, 13, 13, 15, 3, 1, 4};
 // This version, and the most bytes a packet of any version may hold.
 const unsigned VERSION = NET_PROTOCOL_VERSION;
 const std::size_t PACKET_LIMIT = 255;
@@ -56,7 +56,7 @@ bool valid_by_rules(const uint8_t *data, std::size_t size)
 {
     if (other_version_greeting(data, size))
         return true;
-    if (size == 0 || data[0] < 1 || data[0] > 10 || size != LENGTH[data[0]])
+    if (size == 0 || data[0] < 1 || data[0] > 11 || size != LENGTH[data[0]])
         return false;
     switch (data[0]) {
     case 1:   // greetings: the magic first
@@ -73,6 +73,8 @@ bool valid_by_rules(const uint8_t *data, std::size_t size)
         return finite_run(data, 1, 3);
     case 8:   // shot's end: three numbers, an explosion of three, a result of two
         return finite_run(data, 1, 3) && data[13] <= 2 && data[14] <= 1;
+    case 11:  // game's end: abandoned, or won by player 1 or 2
+        return data[3] <= 2;
     default:
         return true;
     }

@@ -25,10 +25,10 @@ void draw_flight_frame(const Cannon &player1, const Cannon &player2, const Groun
 }
 
 int move_camera(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,
-                float destx, float desty, float destz)
+                float destx, float desty, float destz, const LeaveTest &leave)
 {
     const bool arrived = frame_loop(
-        [&] { return cam.is_at_position(destx, desty, destz); },
+        speed_counter, leave, [&] { return cam.is_at_position(destx, desty, destz); },
         [&] { camera_flight_step(cam, destx, desty, destz); },
         [&] { draw_flight_frame(player1, player2, terrain, cam); });
     return arrived ? 0 : -1;

@@ -19,16 +19,21 @@ struct Shot;
 struct ShotEnd;
 struct ShotTarget;
 
+// What ends a phase before its own end: at one keyboard ESC or the window's close button
+// (leave_requested); a network game gives its phases a test of its own.
+using LeaveTest = std::function<bool()>;
+
 // One tick of the camera flight before a turn: look at the middle of the wall and
 // step the eye towards the viewpoint.
 void camera_flight_step(Camera &cam, float destx, float desty, float destz);
 
 int move_camera(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,
-                float destx, float desty, float destz);
+                float destx, float desty, float destz, const LeaveTest &leave = leave_requested);
 int set_player1(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam);
 // The aiming turn of player 1 or 2 as the player at the seat plays it; set_player1 and
 // set_player2 are the person at this keyboard.
-int aim_turn(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player, Seat &seat);
+int aim_turn(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player, Seat &seat,
+             const LeaveTest &leave = leave_requested);
 int set_player2(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam);
 int fire(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player);
 // Who says how a shot ends once its flight has come down: true with the end filled in, or
@@ -36,9 +41,10 @@ int fire(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int pla
 // one keyboard judges by its own flight; a guest over the network waits for the host's word.
 using ShotJudge = std::function<bool(const Shot &shot, const ShotTarget &target, int player, ShotEnd &end)>;
 int fire(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player,
-         const ShotJudge &judge);
+         const ShotJudge &judge, const LeaveTest &leave = leave_requested);
 int explosion(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,
-              float x, float y, float z, explosion_type type);
+              float x, float y, float z, explosion_type type,
+              const LeaveTest &leave = leave_requested);
 
 // Each phase's whole frame, flip included: what its loop draws after every batch of
 // steps (the benchmark draws the same frames).

@@ -88,7 +88,8 @@ SeatTurn seat_turn(const Cannon &active, const Cannon &other, const Ground &terr
 
 } // namespace
 
-int aim_turn(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player, Seat &seat)
+int aim_turn(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player, Seat &seat,
+             const LeaveTest &leave)
 {
     const AimingPlayer &who = aiming_player(player);
     Cannon &active = player == 1 ? player1 : player2;
@@ -100,7 +101,7 @@ int aim_turn(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int
 
     bool ticked = false;
     const bool fired = frame_loop(
-        [&] { return seat.fire(); },
+        speed_counter, leave, [&] { return seat.fire(); },
         [&] {
             aiming_tick(active, cam, camx, panel, who, seat);
             ticked = true;

@@ -28,8 +28,6 @@ void increment_speed_counter()
 }
 END_OF_FUNCTION(increment_speed_counter)
 
-bool (*abandoned_elsewhere)() = nullptr;
-
 void request_close()
 {
     close_requested = true;
@@ -37,7 +35,7 @@ void request_close()
 
 bool esc_down()
 {
-    return key[KEY_ESC] != 0 || (abandoned_elsewhere && abandoned_elsewhere());
+    return key[KEY_ESC] != 0;
 }
 
 bool leave_requested()

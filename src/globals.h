@@ -90,11 +90,8 @@ extern std::atomic<bool> close_requested;
 // The close button's callback: it only raises close_requested.
 void request_close();
 
-// True while ESC is held, or once the match has been abandoned away from this keyboard.
+// True while ESC is held.
 bool esc_down();
-// Set by a network game: true once the other machine abandoned the match or left, which
-// every phase then takes as its own ESC. Null at one keyboard.
-extern bool (*abandoned_elsewhere)();
 
 // The phase under way is to be left: ESC held, or the close button clicked.
 bool leave_requested();

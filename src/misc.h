@@ -15,6 +15,10 @@ menu_choice menu(const std::function<BITMAP *()> &status_line = nullptr);
 // mode closes.
 void release_menu_pictures();
 void write_result(int player1_score, int player2_score, int winner);
+// Waits on the result screen until it is dismissed by a key pressed while it is up or a
+// mouse button (true), or left by the window's close button or by left() (false): every
+// result screen of the game waits here.
+bool wait_result_dismissed(const std::function<bool()> &left);
 // The result screen's one frame, flip included, as write_result shows it.
 void draw_result_screen(int player1_score, int player2_score, int winner);
 void new_round(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam);

@@ -16,6 +16,7 @@
 #include "shot.h"
 
 #include <chrono>
+#include <deque>
 #include <memory>
 
 namespace {
@@ -25,14 +26,6 @@ namespace {
 const int NOTICE_RED = 20, NOTICE_GREEN = 30, NOTICE_BLUE = 60;
 // A guest gives up knocking at a host that does not answer after this long.
 const auto CONNECT_PATIENCE = std::chrono::seconds(8);
-
-// The link of the game under way, for the ESC that every phase reads.
-NetLink *current_link = nullptr;
-
-bool link_abandoned()
-{
-    return current_link && current_link->abandoned_elsewhere();
-}
 
 std::string other_player(const NetLink &link)
 {
@@ -140,8 +133,9 @@ Message message_of(message_type type)
 }
 
 // The aiming turn on the machine whose player aims: this machine's mouse and SPACE, with
-// the panel's values sent on each tick they have changed.
-Seat relaying_seat(NetLink &link)
+// the panel's values sent on each tick they have changed, and the shot's final values
+// sent as it is fired.
+Seat relaying_seat(NetLink &link, const Cannon &gun)
 {
     const Seat person = person_seat();
     const auto sent = std::make_shared<AimValues>();
@@ -159,44 +153,16 @@ Seat relaying_seat(NetLink &link)
         aim.values = values;
         link.send(aim);
     };
+    seat.fire = [person, &link, &gun] {
+        if (!person.fire())
+            return false;
+        Message fire = message_of(MSG_FIRE);
+        fire.values = values_of(gun);
+        link.send(fire);
+        return true;
+    };
     return seat;
 }
-
-// The match's messages from the other machine. What the other machine sent before it
-// began this match belongs to the last one: the host passes over it until the guest's
-// answer to the match, sent after all of it.
-class Inbox {
-public:
-    Inbox(NetLink &link, uint16_t match) : link_(link), match_(match), in_step_(!link.is_host) {}
-
-    bool take(Message &message)
-    {
-        while (link_.receive(message)) {
-            if (in_step_)
-                return true;
-            in_step_ = message.type == MSG_MATCH && message.match == match_;
-        }
-        return false;
-    }
-
-    // The next message, which must be of this type; anything else ends the connection.
-    bool take(message_type type, Message &message)
-    {
-        if (!take(message))
-            return false;
-        if (message.type == type)
-            return true;
-        out_of_turn();
-        return false;
-    }
-
-    void out_of_turn() { link_.fault(other_player(link_) + " sent a message out of turn"); }
-
-private:
-    NetLink &link_;
-    const uint16_t match_;
-    bool in_step_;
-};
 
 // The aiming turn watched on the other machine: the panel moves towards the values
 // received, at a held button's pace, and fires once FIRE has come and they are there.
@@ -206,7 +172,7 @@ struct RemoteAim {
     bool fired = false;
 };
 
-void read_aim(Inbox &inbox, RemoteAim &aim)
+void read_aim(MatchInbox &inbox, RemoteAim &aim)
 {
     Message message;
     while (!aim.fired && inbox.take(message)) {
@@ -219,7 +185,7 @@ void read_aim(Inbox &inbox, RemoteAim &aim)
     }
 }
 
-Seat remote_seat(Inbox &inbox, const Cannon &gun, const std::shared_ptr<RemoteAim> &aim)
+Seat remote_seat(MatchInbox &inbox, const Cannon &gun, const std::shared_ptr<RemoteAim> &aim)
 {
     Seat seat;
     seat.begin_turn = [aim](const SeatTurn &turn) {
@@ -248,7 +214,9 @@ ShotEnd end_of(const ShotOutcome &outcome)
             static_cast<explosion_type>(outcome.type), outcome.result};
 }
 
-// One match as this machine plays it with the other.
+// One match as this machine plays it with the other. The host decides how every game
+// ends and says so; the guest's ESC only asks the host to abandon, and the guest's game
+// ends when the host's word comes. So both machines count the same games.
 class NetMatch {
 public:
     NetMatch(NetLink &link, uint16_t match, Cannon &player1, Cannon &player2, Ground &terrain,
@@ -263,7 +231,7 @@ public:
         return {
             [this] { new_round(); },
             [this](float x, float y, float z) {
-                return settle(move_camera(player1_, player2_, terrain_, cam_, x, y, z));
+                return settle(move_camera(player1_, player2_, terrain_, cam_, x, y, z, leave()));
             },
             [this] { return aim(1); },
             [this] { return aim(2); },
@@ -277,24 +245,68 @@ public:
 private:
     NetLink &link_;
     const uint16_t match_;
-    Inbox inbox_;
+    MatchInbox inbox_;
     const int me_;
     Cannon &player1_, &player2_;
     Ground &terrain_;
     Camera &cam_;
+    bool asked_to_abandon_ = false;   // guest: its ESC was sent to the host
+    bool decided_abandon_ = false;    // host: the abandon was sent to the guest
+    bool left_at_result_ = false;     // the match ended while a result screen was up
 
     Cannon &gun(int player) { return player == 1 ? player1_ : player2_; }
 
     bool playing() const { return link_.state() == LINK_PLAYING; }
 
-    // An ESC pressed here abandons the match on the other machine too.
+    // The match is over from afar: the other machine's word, or it is gone.
+    bool ended_elsewhere() { return inbox_.abandoned() || !playing(); }
+
+    // What ends this machine's phases. On the host its own ESC and the guest's request
+    // end them; on the guest ESC is a request to the host, sent once, and only the host's
+    // word ends them. The close button leaves at once on either.
+    LeaveTest leave()
+    {
+        return [this] {
+            if (close_requested || ended_elsewhere())
+                return true;
+            if (!esc_down())
+                return false;
+            if (link_.is_host)
+                return true;
+            ask_to_abandon();
+            return false;
+        };
+    }
+
+    void ask_to_abandon()
+    {
+        if (asked_to_abandon_)
+            return;
+        asked_to_abandon_ = true;
+        Message abandon = message_of(MSG_ABANDON);
+        abandon.match = match_;
+        link_.send(abandon);
+    }
+
+    // The host's word on how a game ended.
+    void decide(game_outcome outcome)
+    {
+        if (outcome == GAME_ABANDONED) {
+            if (decided_abandon_)
+                return;
+            decided_abandon_ = true;
+        }
+        Message end = message_of(MSG_GAME_END);
+        end.match = match_;
+        end.outcome = static_cast<uint8_t>(outcome);
+        link_.send(end);
+    }
+
+    // A phase left early abandons the game; the host tells the guest so.
     int settle(int result)
     {
-        if (result < 0 && !link_.abandoned_elsewhere()) {
-            Message abandon = message_of(MSG_ABANDON);
-            abandon.match = match_;
-            link_.send(abandon);
-        }
+        if (result < 0 && link_.is_host)
+            decide(GAME_ABANDONED);
         return result;
     }
 
@@ -308,11 +320,12 @@ private:
             link_.send(round);
             return;
         }
-        // The guest shows the field as it stands until the host's set-up comes; an ESC or
-        // the host leaving ends the wait, and the flight that follows sees it.
+        // The guest shows the field as it stands until the host's set-up comes; the end
+        // of the match ends the wait, and the flight that follows sees it.
         Message round;
+        const LeaveTest left = leave();
         while (!inbox_.take(MSG_ROUND, round)) {
-            if (!playing() || leave_requested())
+            if (left())
                 return;
             draw_flight_frame(player1_, player2_, terrain_, cam_);
         }
@@ -323,18 +336,12 @@ private:
     {
         Cannon &active = gun(player);
         if (player == me_) {
-            Seat seat = relaying_seat(link_);
-            const int aimed = aim_turn(player1_, player2_, terrain_, cam_, player, seat);
-            if (aimed == 0) {
-                Message fire = message_of(MSG_FIRE);
-                fire.values = values_of(active);
-                link_.send(fire);
-            }
-            return settle(aimed);
+            Seat seat = relaying_seat(link_, active);
+            return settle(aim_turn(player1_, player2_, terrain_, cam_, player, seat, leave()));
         }
         const auto remote = std::make_shared<RemoteAim>();
         Seat seat = remote_seat(inbox_, active, remote);
-        const int aimed = aim_turn(player1_, player2_, terrain_, cam_, player, seat);
+        const int aimed = aim_turn(player1_, player2_, terrain_, cam_, player, seat, leave());
         // The panel came within half a step; the shot flies from the very values fired.
         if (aimed == 0)
             set_values(active, remote->target);
@@ -351,41 +358,86 @@ private:
             Message word = message_of(MSG_SHOT_END);
             word.end = outcome_of(end);
             link_.send(word);
-            return settle(::fire(player1_, player2_, terrain_, cam_, player,
-                                 [end](const Shot &, const ShotTarget &, int, ShotEnd &decided) {
-                                     decided = end;
-                                     return true;
-                                 }));
+            const int result = settle(::fire(player1_, player2_, terrain_, cam_, player,
+                                             [end](const Shot &, const ShotTarget &, int, ShotEnd &decided) {
+                                                 decided = end;
+                                                 return true;
+                                             },
+                                             leave()));
+            if (result == 1)
+                decide(player == 1 ? PLAYER1_WON : PLAYER2_WON);
+            return result;
         }
-        return settle(::fire(player1_, player2_, terrain_, cam_, player,
-                             [this](const Shot &, const ShotTarget &, int, ShotEnd &decided) {
-                                 Message word;
-                                 if (!inbox_.take(MSG_SHOT_END, word))
-                                     return false;
-                                 decided = end_of(word.end);
-                                 return true;
-                             }));
+        const int result = ::fire(player1_, player2_, terrain_, cam_, player,
+                                  [this](const Shot &, const ShotTarget &, int, ShotEnd &decided) {
+                                      Message word;
+                                      if (!inbox_.take(MSG_SHOT_END, word))
+                                          return false;
+                                      decided = end_of(word.end);
+                                      return true;
+                                  },
+                                  leave());
+        return result == 1 ? host_word_on_win() : result;
     }
 
-    // Each machine dismisses its own result screen; the next game waits for both.
+    // A winning shot on the guest counts once the host has said the game was won: the
+    // host may have abandoned it in the last moments of the burst.
+    int host_word_on_win()
+    {
+        const LeaveTest left = leave();
+        Message word;
+        while (!inbox_.take(MSG_GAME_END, word)) {
+            if (left())
+                return -1;
+            rest(1);
+        }
+        return 1;
+    }
+
+    // Each machine dismisses its own result screen; the next game waits for both. Any
+    // wait is left by the match's end from afar, and the second also by ESC: on the
+    // host that abandons the match, on the guest it asks the host to.
     void write_result(int player1_score, int player2_score, int winner)
     {
+        // The match ended on the last result screen: its standings were shown there.
+        if (left_at_result_)
+            return;
         clear_keybuf();
         draw_result_screen(player1_score, player2_score, winner);
-        while (!keypressed() && !mouse_b && playing() && !close_requested)
-            rest(1);
+        const auto ended = [this] {
+            if (ended_elsewhere())
+                left_at_result_ = true;
+            return left_at_result_;
+        };
+        if (!wait_result_dismissed(ended))
+            return;
         link_.send(message_of(MSG_RESULT_DONE));
         Notice notice;
+        EscPress esc;
         Message done;
-        while (playing() && !close_requested && !inbox_.take(MSG_RESULT_DONE, done))
+        while (!inbox_.take(MSG_RESULT_DONE, done)) {
+            if (close_requested || ended())
+                return;
+            if (esc.pressed())
+                leave_at_result();
             notice.draw("Waiting for " + other_player(link_), "to go on from the result");
+        }
+    }
+
+    void leave_at_result()
+    {
+        if (!link_.is_host) {
+            ask_to_abandon();
+            return;
+        }
+        decide(GAME_ABANDONED);
+        left_at_result_ = true;
     }
 };
 
 void play_match_with(NetLink &link, menu_choice choice, uint16_t match, Cannon &player1,
                      Cannon &player2, Ground &terrain, Camera &cam)
 {
-    link.begin_match(match);
     NetMatch net_match(link, match, player1, player2, terrain, cam);
     bool quit = false;
     play_match(choice, player1.score, player2.score, quit, net_match.phases());
@@ -483,15 +535,11 @@ std::string play_network(const LaunchOptions &options, Cannon &player1, Cannon &
         std::unique_ptr<NetLink> link = options.mode == LAUNCH_HOST
                                             ? NetLink::host(options.port)
                                             : NetLink::join(options.address, options.port);
-        current_link = link.get();
-        abandoned_elsewhere = link_abandoned;
         std::string last_words;
         if (link->is_host)
             host_game(*link, player1, player2, terrain, cam);
         else
             last_words = guest_game(*link, options, player1, player2, terrain, cam);
-        abandoned_elsewhere = nullptr;
-        current_link = nullptr;
         return last_words;
     } catch (const init_error &error) {
         return error.first + error.second;

@@ -22,7 +22,7 @@ namespace {
 const enet_uint32 PING_INTERVAL_MS = 250;
 const enet_uint32 TIMEOUT_MINIMUM_MS = 3500;
 const enet_uint32 TIMEOUT_MAXIMUM_MS = 4500;
-const enet_uint32 SILENCE_LIMIT_MS = 3000;
+const enet_uint32 SILENCE_LIMIT_MS = 2500;
 const enet_uint32 LISTENING_GAP_MS = 250;
 // A host that does not answer a guest's knock at all is given up sooner, so that the guest
 // can say so well inside ten seconds.
@@ -53,19 +53,22 @@ std::string ip_of(const ENetAddress &address)
 }
 
 // What each side may say once the greeting is done: the host never aims for player 2,
-// nor the guest for player 1, and only the host decides rounds, matches and shots.
+// nor the guest for player 1; only the host decides rounds, matches, shots and how games
+// end, and only the guest asks to abandon.
 bool may_send(bool from_host, message_type type)
 {
     switch (type) {
     case MSG_AIM:
     case MSG_FIRE:
-    case MSG_ABANDON:
     case MSG_RESULT_DONE:
     case MSG_MATCH:   // the host's, and the guest's answer that it has begun
         return true;
     case MSG_ROUND:
     case MSG_SHOT_END:
+    case MSG_GAME_END:
         return from_host;
+    case MSG_ABANDON:
+        return !from_host;
     default:
         return false;
     }
@@ -218,14 +221,6 @@ void NetLink::fault(const std::string &why)
 {
     std::lock_guard<std::mutex> guard(lock_);
     fault_ = why;
-}
-
-void NetLink::begin_match(uint16_t match)
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    match_ = match;
-    // An ESC that came from the last match is that match's; a machine that left stays left.
-    abandoned_ = state_ != LINK_PLAYING;
 }
 
 void NetLink::run()
@@ -430,12 +425,6 @@ void NetLink::accept_message(const Message &message)
     }
     {
         std::lock_guard<std::mutex> guard(lock_);
-        // Under the lock, so that a match begun meanwhile cannot take the last one's ESC.
-        if (message.type == MSG_ABANDON) {
-            if (message.match == match_)
-                abandoned_ = true;
-            return;
-        }
         if (inbox_.size() < INBOX_LIMIT) {
             inbox_.push_back(message);
             return;
@@ -467,7 +456,6 @@ void NetLink::on_disconnect(ENetPeer *peer, uint32_t reason)
     const bool was_playing = state_ == LINK_PLAYING;
     inbox_.clear();
     outbox_.clear();
-    abandoned_ = true;
     const std::string left = reason == LEFT_MALFORMED
                                  ? other_player(is_host) + " could not read this game's messages"
                                  : other_player(is_host) + " has left";
@@ -518,4 +506,69 @@ void NetLink::say_goodbye()
             return;
     }
     enet_peer_reset(peer_);
+}
+
+MatchInbox::MatchInbox(NetLink &link, uint16_t match)
+    : link_(link), match_(match), in_step_(!link.is_host)
+{
+}
+
+bool MatchInbox::abandoned()
+{
+    pump();
+    return abandoned_;
+}
+
+bool MatchInbox::take(Message &message)
+{
+    pump();
+    if (waiting_.empty())
+        return false;
+    message = waiting_.front();
+    waiting_.pop_front();
+    return true;
+}
+
+bool MatchInbox::take(message_type type, Message &message)
+{
+    if (!take(message))
+        return false;
+    if (message.type == type)
+        return true;
+    out_of_turn();
+    return false;
+}
+
+void MatchInbox::out_of_turn()
+{
+    link_.fault(other_player(link_.is_host) + " sent a message out of turn");
+}
+
+void MatchInbox::pump()
+{
+    Message message;
+    while (!abandoned_ && link_.receive(message)) {
+        if (!in_step_) {
+            in_step_ = message.type == MSG_MATCH && message.match == match_;
+            continue;
+        }
+        if (ends_match(message)) {
+            abandoned_ = true;
+            return;
+        }
+        // A phase that does not read (a burst, a result screen) keeps the link's limit.
+        if (waiting_.size() >= INBOX_LIMIT) {
+            link_.fault(other_player(link_.is_host) + " sent more messages than this game can take");
+            return;
+        }
+        waiting_.push_back(message);
+    }
+}
+
+bool MatchInbox::ends_match(const Message &message) const
+{
+    if (message.match != match_)
+        return false;
+    return message.type == MSG_ABANDON ||
+           (message.type == MSG_GAME_END && message.outcome == 0);
 }

@@ -69,11 +69,6 @@ public:
     // Bytes handed to ENet for sending so far (payloads only).
     long bytes_sent() const { return bytes_sent_; }
 
-    // The match both machines now play: an ESC from the other machine counts only for it.
-    void begin_match(uint16_t match);
-    // The match is abandoned from afar: the other machine's ESC, or it left.
-    bool abandoned_elsewhere() const { return abandoned_; }
-
 private:
     // A machine that knocked at the host and has yet to greet it.
     struct Pending {
@@ -110,8 +105,6 @@ private:
     uint32_t last_listened_ = 0;    // ENet's clock at the last service, ms
     uint32_t listening_since_ = 0;  // ENet's clock when the services came close again, ms
     std::atomic<bool> stop_{false};
-    std::atomic<bool> abandoned_{false};
-    std::atomic<int> match_{-1};
     std::atomic<long> bytes_sent_{0};
 
     mutable std::mutex lock_;      // guards what follows, shared by the two threads
@@ -124,6 +117,34 @@ private:
     std::string fault_;            // a fault the game's flow found, for the thread to act on
 
     std::thread thread_;
+};
+
+// The match's messages from the other machine, in the order sent. What the other machine
+// sent before it began this match belongs to the last one: the host passes over it until
+// the guest's answer to the match, sent after all of it. The end of the match (the host's
+// word that it is abandoned, or the guest's request) is taken in its place among them,
+// whenever the game's flow looks.
+class MatchInbox {
+public:
+    MatchInbox(NetLink &link, uint16_t match);
+
+    // True once the match was abandoned from the other machine.
+    bool abandoned();
+    // The next message of this match; false when none waits.
+    bool take(Message &message);
+    // The next message, which must be of this type; anything else ends the connection.
+    bool take(message_type type, Message &message);
+    void out_of_turn();
+
+private:
+    NetLink &link_;
+    const uint16_t match_;
+    bool in_step_;
+    bool abandoned_ = false;
+    std::deque<Message> waiting_;
+
+    void pump();
+    bool ends_match(const Message &message) const;
 };
 
 // Brings ENet up for a network game only, and down again at its end.

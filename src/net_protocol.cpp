@@ -133,6 +133,8 @@ bool fields(Io &io, Message &m)
                io.in_range(m.end.result <= 1);
     case MSG_ABANDON:
         return io.u16(m.match);
+    case MSG_GAME_END:
+        return io.u16(m.match) && io.u8(m.outcome) && io.in_range(m.outcome <= 2);
     case MSG_RESULT_DONE:
         return true;
     }

@@ -30,9 +30,10 @@ enum message_type : uint8_t {
     MSG_AIM = 6,          // the aiming player's panel values as they stand
     MSG_FIRE = 7,         // the aiming player fired with these final values
     MSG_SHOT_END = 8,     // host: how the shot ended
-    MSG_ABANDON = 9,      // ESC: the match is abandoned (its number)
+    MSG_ABANDON = 9,      // guest: its player asks to abandon the match (its number)
     MSG_RESULT_DONE = 10, // this machine's result screen was dismissed
-    MSG_LAST = MSG_RESULT_DONE
+    MSG_GAME_END = 11,    // host: how the game ended, won or abandoned (match, outcome)
+    MSG_LAST = MSG_GAME_END
 };
 
 enum refusal_reason : uint8_t {
@@ -55,7 +56,8 @@ struct Message {
     uint16_t version = NET_PROTOCOL_VERSION; // HELLO, WELCOME, REFUSED
     uint8_t reason = 0;                    // REFUSED
     uint8_t choice = 0;                    // MATCH: menu_choice of the match
-    uint16_t match = 0;                    // MATCH, ABANDON: the match's number
+    uint16_t match = 0;                    // MATCH, ABANDON, GAME_END: the match's number
+    uint8_t outcome = 0;                   // GAME_END: game_outcome, 0 abandoned
     RoundSetup round = {};                 // ROUND: what the host's new game drew
     AimValues values = {};                 // AIM, FIRE
     ShotOutcome end = {};                  // SHOT_END

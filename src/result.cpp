@@ -45,14 +45,22 @@ void draw_result_screen(int player1_score, int player2_score, int winner)
     show_frame();
 }
 
+bool wait_result_dismissed(const std::function<bool()> &left)
+{
+    // The screen stays as drawn; the key is left in the buffer.
+    for (;;) {
+        if (keypressed() || mouse_b)
+            return true;
+        if (close_requested || left())
+            return false;
+        rest(1);
+    }
+}
+
 void write_result(int player1_score, int player2_score, int winner)
 {
     // Only a key pressed while the screen is up ends it, not one left from the game.
     clear_keybuf();
     draw_result_screen(player1_score, player2_score, winner);
-
-    // The screen stays as drawn until a new key, any mouse button or the window's close
-    // button; the key is left in the buffer.
-    while (!keypressed() && !mouse_b && !close_requested) {
-    }
+    wait_result_dismissed([] { return false; });
 }

@@ -160,7 +160,7 @@ int fire(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int pla
 }
 
 int fire(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player,
-         const ShotJudge &judge)
+         const ShotJudge &judge, const LeaveTest &leave)
 {
     const Cannon &gun = player == 1 ? player1 : player2;
     const Cannon &other = player == 1 ? player2 : player1;
@@ -170,7 +170,7 @@ int fire(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int pla
     Shot shot = launch_shot(gun.x, gun.z, gun.alpha, gun.theta, gun.power);
 
     const bool landed = frame_loop(
-        [&] { return !shot_flying(shot); },
+        speed_counter, leave, [&] { return !shot_flying(shot); },
         [&] {
             shot_step(shot, target);
             cam.set_direction(shot.x, shot.y, shot.z);
@@ -180,25 +180,26 @@ int fire(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int pla
         return -1;
 
     ShotEnd end;
-    const bool judged = frame_loop([&] { return judge(shot, target, player, end); }, [] {},
+    const bool judged = frame_loop(speed_counter, leave,
+                                   [&] { return judge(shot, target, player, end); }, [] {},
                                    [&] { draw_shot_frame(player1, player2, terrain, cam, shot); });
     if (!judged)
         return -1;
     play_effect(end.sound);
-    if (explosion(player1, player2, terrain, cam, end.x, end.y, end.z, end.type) < 0)
+    if (explosion(player1, player2, terrain, cam, end.x, end.y, end.z, end.type, leave) < 0)
         return -1;
     return end.result;
 }
 
 int explosion(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,
-              float x, float y, float z, explosion_type type)
+              float x, float y, float z, explosion_type type, const LeaveTest &leave)
 {
     const Burst burst = burst_of(type);
     std::vector<Particle> expl = burst_particles(burst, x, y, z);
 
     int time = 0;
     const bool over = frame_loop(
-        [&] { return time >= 100; },
+        speed_counter, leave, [&] { return time >= 100; },
         [&] {
             for (Particle &particle : expl)
                 particle.move();

@@ -113,35 +113,81 @@ TEST_F(NetLinkTest, HostDropsWhatAGuestMayNotSend)
     }
 }
 
-TEST_F(NetLinkTest, EscFromAfarCountsForItsOwnMatchOnly)
+// The end of a match is taken in the order sent, among the match's other messages: an
+// abandon right behind MATCH ends the match just begun, one from the last match ends
+// nothing, and the host's word that a game was won is no abandon.
+TEST_F(NetLinkTest, AbandonsAreTakenInOrderWithTheMatch)
 {
-    join();
-    host->begin_match(2);
-    guest->begin_match(2);
-    Message stale = of_type(MSG_ABANDON);
-    stale.match = 1;
-    guest->send(stale);
-    Message done = of_type(MSG_RESULT_DONE);
-    guest->send(done);
-    Message got;
-    ASSERT_TRUE(host_receives(got));
-    EXPECT_FALSE(host->abandoned_elsewhere()) << "the last match's ESC ended this one";
-
-    Message abandon = of_type(MSG_ABANDON);
-    abandon.match = 2;
-    guest->send(abandon);
-    EXPECT_TRUE(within_seconds([&] { return host->abandoned_elsewhere(); }));
-    host->begin_match(3);
-    EXPECT_FALSE(host->abandoned_elsewhere());
+    struct Case {
+        const char *what;
+        bool from_host;
+        std::vector<Message> sent;   // by the other machine, in this order
+        bool abandoned;
+        int messages_before;         // the match's messages the inbox hands over first
+    };
+    const auto match = [](uint16_t number) {
+        Message m = of_type(MSG_MATCH);
+        m.choice = CHOICE_BEST_OF_THREE;
+        m.match = number;
+        return m;
+    };
+    const auto abandon = [](uint16_t number) {
+        Message m = of_type(MSG_ABANDON);
+        m.match = number;
+        return m;
+    };
+    const auto game_end = [](uint16_t number, uint8_t outcome) {
+        Message m = of_type(MSG_GAME_END);
+        m.match = number;
+        m.outcome = outcome;
+        return m;
+    };
+    const Case cases[] = {
+        {"host abandons right behind MATCH", true, {match(2), game_end(2, 0)}, true, 0},
+        {"host's round, then its abandon", true, {match(2), of_type(MSG_ROUND), game_end(2, 0)}, true, 1},
+        {"host's word of a win", true, {match(2), game_end(2, 2), of_type(MSG_RESULT_DONE)}, false, 2},
+        {"guest's answer, then its ESC", false, {match(2), abandon(2)}, true, 0},
+        {"guest's ESC of the last match", false, {abandon(1), match(2), of_type(MSG_RESULT_DONE)}, false, 1},
+        {"guest's ESC as the last match ended", false,
+         {of_type(MSG_RESULT_DONE), abandon(1), match(2), abandon(2)}, true, 0},
+    };
+    for (const Case &c : cases) {
+        join();
+        NetLink &sender = c.from_host ? *host : *guest;
+        NetLink &receiver = c.from_host ? *guest : *host;
+        for (const Message &message : c.sent)
+            sender.send(message);
+        // The guest's flow takes MATCH itself, then plays the match it names.
+        Message first;
+        if (c.from_host) {
+            ASSERT_TRUE(within_seconds([&] { return receiver.receive(first); })) << c.what;
+            ASSERT_EQ(first.type, MSG_MATCH) << c.what;
+        }
+        MatchInbox inbox(receiver, 2);
+        // Everything sent arrives: the last message, or the abandon that stops the reading.
+        int taken = 0;
+        Message got;
+        within_seconds([&] {
+            while (inbox.take(got))
+                ++taken;
+            return inbox.abandoned() || taken == c.messages_before;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        while (inbox.take(got))
+            ++taken;
+        EXPECT_EQ(inbox.abandoned(), c.abandoned) << c.what;
+        EXPECT_EQ(taken, c.messages_before) << c.what;
+        guest.reset();
+        ASSERT_TRUE(within_seconds([&] { return host->state() == LINK_WAITING; }));
+        host->take_news();
+    }
 }
 
 TEST_F(NetLinkTest, GuestLeavingAndHostLeaving)
 {
     join();
-    host->begin_match(1);
     guest.reset();
     EXPECT_TRUE(within_seconds([&] { return host->state() == LINK_WAITING; }));
-    EXPECT_TRUE(host->abandoned_elsewhere());
     EXPECT_EQ(host->take_news(), "Player 2 has left");
     EXPECT_EQ(host->take_news(), "") << "news is told once";
 
@@ -149,7 +195,6 @@ TEST_F(NetLinkTest, GuestLeavingAndHostLeaving)
     EXPECT_EQ(host->take_news(), "");
     host.reset();
     EXPECT_TRUE(within_seconds([&] { return guest->state() == LINK_CLOSED; }));
-    EXPECT_TRUE(guest->abandoned_elsewhere());
     EXPECT_EQ(guest->problem(), "Player 1 has left");
 }
 

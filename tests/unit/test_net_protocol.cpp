@@ -99,9 +99,12 @@ TEST(NetProtocol, EveryTypeComesBackAsSent)
     end.end = {1.5f, -5.25f, 3.0f, PLAYER1_EXPL, 1};
     Message abandon = of_type(MSG_ABANDON);
     abandon.match = 3;
+    Message game_end = of_type(MSG_GAME_END);
+    game_end.match = 3;
+    game_end.outcome = 2;   // player 2 won
 
     for (const Message &sent : {hello, of_type(MSG_WELCOME), refused, match, round, aim, end,
-                                abandon, of_type(MSG_RESULT_DONE)}) {
+                                abandon, of_type(MSG_RESULT_DONE), game_end}) {
         const Bytes bytes = encode_message(sent);
         EXPECT_LE(bytes.size(), MAX_MESSAGE_SIZE);
         Message got;
@@ -148,7 +151,8 @@ TEST(NetProtocol, MalformedPacketsAreRefused)
     const Case cases[] = {
         {"empty", {}},
         {"type 0", {0}},
-        {"type past the last", {11}},
+        {"type past the last", {12}},
+        {"game won by player 3", {MSG_GAME_END, 0, 1, 3}},
         {"short aim", Bytes(aim.begin(), aim.end() - 1)},
         {"aim with a byte more", [&] { Bytes b = aim; b.push_back(0); return b; }()},
         {"oversized", Bytes(MAX_MESSAGE_SIZE + 1, MSG_ROUND)},
