@@ -229,7 +229,7 @@ name_digit() {  # player, file
 
 # Each score is 0 or 1: a 1 is the very glyph that ends "Player 1"; a 0 is not, and is a
 # ring, with no ink (only its black cell) at the middle of its box.
-expect_result_scores() {  # player 1's, player 2's
+expect_result_scores() {  # player 1's, player 2's: 0, 1 or 2
     name_digit 1 "$SCRATCH/one.png"
     local player score
     for player in 1 2; do
@@ -238,6 +238,12 @@ expect_result_scores() {  # player 1's, player 2's
         has_ink "$SCRATCH/score.png" || fail "no score under player $player"
         if [ "$score" = 1 ]; then
             same_picture "$SCRATCH/score.png" "$SCRATCH/one.png" || fail "player $player's score is not 1"
+            continue
+        fi
+        # A 2 is the digit of "Player 2", as the 1 is that of "Player 1".
+        if [ "$score" = 2 ]; then
+            name_digit 2 "$SCRATCH/two.png"
+            same_picture "$SCRATCH/score.png" "$SCRATCH/two.png" || fail "player $player's score is not 2"
             continue
         fi
         ! same_picture "$SCRATCH/score.png" "$SCRATCH/one.png" || fail "player $player's score is 1, not 0"

@@ -137,3 +137,13 @@ notice_shown() {
     grab
     [ "$(rgb 5 5)" = "$NOTICE_BLUE" ] && [ "$(rgb $((GAME_W - 5)) $((GAME_H - 5)))" = "$NOTICE_BLUE" ]
 }
+
+# Over the turn probe's log of the watching machine (NET_TURN_PROBE): microseconds from a
+# SPACE pressed at PRESSED (ns) to the first frame of the shot there, or "missing".
+space_to_shot_us() {  # pressed watching_log
+    local shown
+    shown=$(awk -v t="$1" '$1 == "scene" && $2 > t { print $2; exit }' "$2")
+    [ -n "$shown" ] && echo $(((shown - $1) / 1000)) || echo missing
+}
+# The median of the numbers on standard input, one a line.
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

@@ -53,17 +53,17 @@ report=$(for space in "${SPACES[@]}"; do
     read -r player pressed <<<"$space"
     aiming_log=$([ "$player" = 1 ] && echo "$host_log" || echo "$guest_log")
     watching_log=$([ "$player" = 1 ] && echo "$guest_log" || echo "$host_log")
-    shown=$(awk -v t="$pressed" '$1 == "scene" && $2 > t { print $2; exit }' "$watching_log")
-    [ -n "$shown" ] || { echo "missing"; continue; }
+    took=$(space_to_shot_us "$pressed" "$watching_log")
+    [ "$took" != missing ] || { echo "missing"; continue; }
     sent=$(awk -v t="$pressed" '
         $1 == "panel" && $2 < t { udp = $3; bytes = $4; moves = $5 }
         $1 == "panel" && $2 > t { print $3 - udp, $4 - bytes, $5 - moves; exit }' "$aiming_log")
-    echo "$player $(((shown - pressed) / 1000)) ${sent:-unfinished}"
+    echo "$player $took ${sent:-unfinished}"
 done)
 echo "player  SPACE-to-shot-on-the-other-machine(us)  udp-bytes  move-bytes  moves"
 echo "$report"
 ! grep -q missing <<<"$report" || fail "a shot never showed on the other machine"
-median=$(awk '{ print $2 }' <<<"$report" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+median=$(awk '{ print $2 }' <<<"$report" | median)
 echo "median SPACE-to-shot on the other machine: $median us over ${#SPACES[@]} shots"
 held=$(awk 'NR <= 2 && $3 != "unfinished" { print "player " $1 ": " $3 " UDP bytes, " $4 " bytes in " $5 " moves" }' <<<"$report")
 echo "an aiming turn with two seconds of power minus: $held"
