@@ -404,12 +404,14 @@ private:
             return;
         clear_keybuf();
         draw_result_screen(player1_score, player2_score, winner);
-        const auto ended = [this] {
-            if (ended_elsewhere())
+        // The standings of a match that has just ended wait for this player's key alone.
+        const bool over = decided_abandon_ || ended_elsewhere();
+        const auto ended = [this, over] {
+            if (!over && ended_elsewhere())
                 left_at_result_ = true;
             return left_at_result_;
         };
-        if (!wait_result_dismissed(ended))
+        if (!wait_result_dismissed(ended) || over)
             return;
         link_.send(message_of(MSG_RESULT_DONE));
         Notice notice;
