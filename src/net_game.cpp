@@ -480,8 +480,8 @@ std::string guest_game(NetLink &link, const LaunchOptions &options, Cannon &play
 
 } // namespace
 
-std::string play_network(const LaunchOptions &options, Cannon &player1, Cannon &player2,
-                         Ground &terrain, Camera &cam)
+std::string play_network(const LaunchOptions &options, const PortMapping *router,
+                         Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam)
 {
     try {
         NetLibrary library;
@@ -491,14 +491,10 @@ std::string play_network(const LaunchOptions &options, Cannon &player1, Cannon &
         current_link = link.get();
         abandoned_elsewhere = link_abandoned;
         std::string last_words;
-        if (link->is_host) {
-            // The router is asked once the port is open; the mapping goes with the game.
-            const std::unique_ptr<PortMapping> router(
-                options.use_router ? new PortMapping(link->port) : nullptr);
-            host_game(*link, router.get(), player1, player2, terrain, cam);
-        } else {
+        if (link->is_host)
+            host_game(*link, router, player1, player2, terrain, cam);
+        else
             last_words = guest_game(*link, options, player1, player2, terrain, cam);
-        }
         abandoned_elsewhere = nullptr;
         current_link = nullptr;
         return last_words;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -105,6 +106,20 @@ struct Gateway {
                                    nullptr, duration.c_str());
     }
 
+    // Whether the router already forwards this port elsewhere: to another machine, or to
+    // another program here. Routers let a machine overwrite its own mappings, so the
+    // game looks before it asks.
+    bool taken(int external_port, int local_port)
+    {
+        const std::string outside = std::to_string(external_port);
+        char client[16] = "", port[6] = "", description[80] = "", enabled[4] = "", lease[16] = "";
+        if (UPNP_GetSpecificPortMappingEntry(urls.controlURL, data.first.servicetype,
+                                             outside.c_str(), "UDP", nullptr, client, port,
+                                             description, enabled, lease) != UPNPCOMMAND_SUCCESS)
+            return false;
+        return std::string(client) != lan_address || std::atoi(port) != local_port;
+    }
+
     void remove(int external_port)
     {
         const std::string outside = std::to_string(external_port);
@@ -113,7 +128,7 @@ struct Gateway {
     }
 };
 
-// Asks for the host's own port outside, then for a few others; the lease the router took
+// Asks for the host's own port outside, then for a few others not taken; the lease the router took
 // lands in lease (0 where it keeps mappings only for ever). Returns the port, or 0.
 int map_some_port(Gateway &gateway, int local_port, int &lease)
 {
@@ -121,6 +136,8 @@ int map_some_port(Gateway &gateway, int local_port, int &lease)
         const int external = local_port + offset;
         if (external > 65535)
             break;
+        if (gateway.taken(external, local_port))
+            continue;
         lease = ROUTER_LEASE_SECONDS;
         int answer = gateway.add(external, local_port, lease);
         if (answer == ONLY_PERMANENT_LEASES) {

@@ -109,7 +109,8 @@ uuid=3b4d2a1e-0c5f-4e7a-9d21-7f3a1b2c4d5e
 allow 1024-65535 198.51.100.0/24 1024-65535
 deny 0-65535 0.0.0.0/0 0-65535
 EOF
-    in_ns "$ROUTER_NS" miniupnpd -f "$ROUTER_DIR/miniupnpd.conf" -d -P "$ROUTER_DIR/miniupnpd.pid" \
+    # Not through in_ns: the process id must be miniupnpd's own, to stop it.
+    ip netns exec "$ROUTER_NS" miniupnpd -f "$ROUTER_DIR/miniupnpd.conf" -d -P "$ROUTER_DIR/miniupnpd.pid" \
         >"$ROUTER_LOG" 2>&1 &
     ROUTER_PID=$!
     wait_until "miniupnpd to listen" grep -q "HTTP listening on port" "$ROUTER_LOG"
@@ -119,6 +120,7 @@ stop_router() {
     kill "$ROUTER_PID"
     wait "$ROUTER_PID" 2>/dev/null
     ROUTER_PID=
+    [ -z "$(ip netns pids "$ROUTER_NS")" ] || fail "miniupnpd did not stop"
 }
 
 # The router's table as a client at home lists it, one "UDP ext->addr:port" per mapping.
@@ -171,7 +173,12 @@ grep -q "M-SEARCH\|AddPortMapping" "$ROUTER_LOG" && fail "the host with --no-upn
 [ "$(router_nat_rules)" = 0 ] || fail "the router forwards a port after a host with --no-upnp"
 note "--no-upnp: no search for the router and no mapping in its log or its rules"
 
-# 2. The host asks: an invite code on standard output and in its status line.
+# 2. The host asks: an invite code on standard output and in its status line. Another
+# program at home already holds the router's port of the same number, so the router gives
+# the host the next one, and the code carries it.
+OTHER_MAPPING="$NET_PORT->$HOME_IP:$((NET_PORT + 100))"
+in_ns "$HOME_NS" upnpc -e other -a "$HOME_IP" $((NET_PORT + 100)) "$NET_PORT" UDP >/dev/null 2>&1
+[ "$(router_mappings)" = "$OTHER_MAPPING" ] || fail "the router's table holds: $(router_mappings)"
 GAME_NETNS=$HOME_NS start_side host FIXED_RAND=0,0,0,0,0,0
 remember_menu
 wait_until "the host's invite code" host_says "Invite code: "
@@ -184,11 +191,14 @@ wait_until "the host's status line to settle" steady_status_line invite
 same_picture "$SCRATCH/status_invite.png" "$SCRATCH/status_plain_host.png" &&
     fail "the host's status line shows no invite code"
 save_frame host_invite
-mappings=$(router_mappings)
-[ "$mappings" = "$NET_PORT->$HOME_IP:$NET_PORT" ] || fail "the router's table holds: ${mappings:-nothing}"
-in_ns "$HOME_NS" upnpc -l 2>/dev/null | grep -q "'Rovodoruvo network game'" ||
-    fail "the mapping's description does not name the game"
-note "the router maps UDP $mappings for the game"
+mappings=$(router_mappings | sort)
+expected=$(printf '%s\n' "$OTHER_MAPPING" "$((NET_PORT + 1))->$HOME_IP:$NET_PORT" | sort)
+[ "$mappings" = "$expected" ] || fail "the router's table holds: ${mappings:-nothing}"
+# The game's entry: its description names the game, its lease is at most the hour asked.
+lease=$(in_ns "$HOME_NS" upnpc -l 2>/dev/null | sed -n "s/.*'Rovodoruvo network game' '' \([0-9]*\)\$/\1/p")
+[ -n "$lease" ] && [ "$lease" -gt 3000 ] && [ "$lease" -le 3600 ] ||
+    fail "the game's mapping is not named for the game with an hour's lease: $(in_ns "$HOME_NS" upnpc -l 2>&1 | grep UDP)"
+note "the router maps UDP $((NET_PORT + 1))->$HOME_IP:$NET_PORT for the game for $lease s, beside the other program's"
 
 # 3. The guest on the internet joins with the code and they play a single game.
 GAME_NETNS=$INTERNET_NS GUEST_JOINS=$code start_side guest
@@ -221,22 +231,24 @@ side guest
 wait_for_exit
 stdout_is $'Player 1 has left\n' || fail "the guest said: $(cat "$SCRATCH/stdout")"
 mappings=$(router_mappings)
-[ -z "$mappings" ] || fail "the router still maps $mappings after the host's Exit"
+[ "$mappings" = "$OTHER_MAPPING" ] || fail "after the host's Exit the router's table holds: ${mappings:-nothing}"
+in_ns "$HOME_NS" upnpc -d "$NET_PORT" UDP >/dev/null 2>&1
 [ "$(router_nat_rules)" = 0 ] || fail "the router still forwards a port after the host's Exit"
-note "after the host's Exit the router's table is empty"
+note "after the host's Exit the router's table holds only the other program's mapping"
 
 # 4. No router answers: said within 3 s, and players at home still join by address.
 stop_router
 GAME_NETNS=$HOME_NS start_side host FIXED_RAND=0,0,0,0,0,0
-shown_at=$(seconds_since_start)
-remember_menu
+window_at=$(seconds_since_start)
+# The host asks its router as soon as its window is open, while it loads.
 sentence="No router answered, so players on this network join with rovodoruvo --join $HOME_IP:$NET_PORT."
 wait_until "the host to say no router answered" host_says "No router answered"
 said_at=$(seconds_since_start)
 [ "$(host_says "No router answered")" = "$sentence" ] || fail "the host said: $(host_says "No router answered")"
-awk -v a="$shown_at" -v b="$said_at" 'BEGIN { exit !(b - a <= 3) }' ||
-    fail "the host took $(awk -v a="$shown_at" -v b="$said_at" 'BEGIN { print b - a }') s after its window to say no router answered"
-note "the host said '$sentence' ${said_at} s after its start, its window up at ${shown_at} s"
+awk -v a="$window_at" -v b="$said_at" 'BEGIN { exit !(b - a <= 3) }' ||
+    fail "the host took $(awk -v a="$window_at" -v b="$said_at" 'BEGIN { print b - a }') s after its window to say no router answered"
+note "the host said '$sentence' $said_at s after its start, its window seen at $window_at s"
+remember_menu
 wait_until "the host's status line to settle" steady_status_line no_router
 for other in plain_host invite; do
     same_picture "$SCRATCH/status_no_router.png" "$SCRATCH/status_$other.png" &&
