@@ -152,14 +152,24 @@ steady_status_line() {
     same_picture "$SCRATCH/status_$1.png" "$SCRATCH/status_before.png"
 }
 
+# A code with one symbol mistyped (11.0.0.1 port 4978 is 0B00-0024-VJ7) is refused at
+# once, with the reason beside the usage.
+"$GAME_BINARY" --join 0B00-0024-VJ8 >"$ARTIFACT_DIR/typo.out" 2>"$ARTIFACT_DIR/typo.err"
+rc=$?
+[ "$rc" = 2 ] && [ ! -s "$ARTIFACT_DIR/typo.out" ] &&
+    [ "$(head -n1 "$ARTIFACT_DIR/typo.err")" = "rovodoruvo: That invite code has a typing mistake: check it with the host" ] ||
+    fail "a mistyped code ended with exit code $rc and: $(cat "$ARTIFACT_DIR/typo.err")"
+note "a mistyped invite code is refused with exit code 2 and the reason"
+
 read_panel_height
 host_DISPLAY=$DISPLAY
 start_second_display
 make_internet
 start_router
 
-# 1. --no-upnp: the host never asks, and the guest out on the internet cannot reach it.
-GAME_NETNS=$HOME_NS HOST_OPTIONS=--no-upnp start_side host FIXED_RAND=0,0,0,0,0,0
+# 1. --no-upnp (how the network tests host unless ASK_ROUTER is set): the host never asks,
+# and the guest out on the internet cannot reach it.
+GAME_NETNS=$HOME_NS start_side host FIXED_RAND=0,0,0,0,0,0
 remember_menu
 steady_status_line plain_host
 GAME_NETNS=$INTERNET_NS GUEST_JOINS=$ROUTER_OUTSIDE:$NET_PORT start_side guest
@@ -179,7 +189,7 @@ note "--no-upnp: no search for the router and no mapping in its log or its rules
 OTHER_MAPPING="$NET_PORT->$HOME_IP:$((NET_PORT + 100))"
 in_ns "$HOME_NS" upnpc -e other -a "$HOME_IP" $((NET_PORT + 100)) "$NET_PORT" UDP >/dev/null 2>&1
 [ "$(router_mappings)" = "$OTHER_MAPPING" ] || fail "the router's table holds: $(router_mappings)"
-GAME_NETNS=$HOME_NS start_side host FIXED_RAND=0,0,0,0,0,0
+GAME_NETNS=$HOME_NS ASK_ROUTER=1 start_side host FIXED_RAND=0,0,0,0,0,0
 remember_menu
 wait_until "the host's invite code" host_says "Invite code: "
 invite=$(host_says "Invite code: ")
@@ -238,7 +248,7 @@ note "after the host's Exit the router's table holds only the other program's ma
 
 # 4. No router answers: said within 3 s, and players at home still join by address.
 stop_router
-GAME_NETNS=$HOME_NS start_side host FIXED_RAND=0,0,0,0,0,0
+GAME_NETNS=$HOME_NS ASK_ROUTER=1 start_side host FIXED_RAND=0,0,0,0,0,0
 window_at=$(seconds_since_start)
 # The host asks its router as soon as its window is open, while it loads.
 sentence="No router answered, so players on this network join with rovodoruvo --join $HOME_IP:$NET_PORT."
