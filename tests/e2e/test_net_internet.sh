@@ -154,6 +154,7 @@ steady_status_line() {
 
 # A code with one symbol mistyped (11.0.0.1 port 4978 is 0B00-0024-VJ7) is refused at
 # once, with the reason beside the usage.
+mkdir -p "$ARTIFACT_DIR"
 "$GAME_BINARY" --join 0B00-0024-VJ8 >"$ARTIFACT_DIR/typo.out" 2>"$ARTIFACT_DIR/typo.err"
 rc=$?
 [ "$rc" = 2 ] && [ ! -s "$ARTIFACT_DIR/typo.out" ] &&
