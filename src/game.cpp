@@ -11,6 +11,7 @@
 #include "net_game.h"
 #include "options.h"
 #include "render.h"
+#include "router.h"
 #include "settings.h"
 #include "swap_control.h"
 
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 
 namespace {
@@ -110,7 +112,7 @@ void play_hot_seat(Cannon &player1, Cannon &player2, Ground &terrain, Camera &ca
 // The scene objects live in this scope only, so that their display lists are deleted
 // while the OpenGL context still exists. Returns what a network game had to say as it
 // ended, or nothing.
-std::string play(const LaunchOptions &options)
+std::string play(const LaunchOptions &options, const PortMapping *router)
 {
     init_glut();
     Ground terrain;
@@ -124,7 +126,7 @@ std::string play(const LaunchOptions &options)
     if (options.mode == LAUNCH_HOT_SEAT)
         play_hot_seat(player1, player2, terrain, cam);
     else
-        last_words = play_network(options, player1, player2, terrain, cam);
+        last_words = play_network(options, router, player1, player2, terrain, cam);
     release_menu_pictures();
     return last_words;
 }
@@ -210,6 +212,11 @@ int run_game(const LaunchOptions &options)
     } catch (const init_error &error) {
         return start_up_failed(error);
     }
+    // A host's router takes seconds to answer: it is asked while the game loads, and the
+    // mapping is removed when hosting ends.
+    std::unique_ptr<PortMapping> router;
+    if (options.mode == LAUNCH_HOST && options.use_router)
+        router = std::make_unique<PortMapping>(options.port);
     // On a desktop the loops then flip at the display's rate instead of burning a core.
     set_swap_interval(1);
     srand(time(nullptr));
@@ -221,7 +228,8 @@ int run_game(const LaunchOptions &options)
         return start_up_failed(error);
     }
 
-    const std::string last_words = play(options);
+    const std::string last_words = play(options, router.get());
+    router.reset();
     shut_down(settings, last_words);
     return last_words.empty() ? 0 : 1;
 }

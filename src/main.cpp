@@ -13,6 +13,8 @@ int main(int argc, char *argv[])
         fputs(USAGE, stdout);
         return 0;
     case LAUNCH_BAD:
+        if (!options.problem.empty())
+            fprintf(stderr, "rovodoruvo: %s\n", options.problem.c_str());
         fputs(USAGE, stderr);
         return 2;
     default:

@@ -12,6 +12,7 @@
 #include "options.h"
 #include "render.h"
 #include "round.h"
+#include "router.h"
 #include "seat.h"
 #include "shot.h"
 
@@ -445,8 +446,9 @@ void play_match_with(NetLink &link, menu_choice choice, uint16_t match, Cannon &
     play_match(choice, player1.score, player2.score, quit, net_match.phases());
 }
 
-// The host's status line: who has joined, or whom it waits for and what last happened.
-std::string host_status(NetLink &link, std::string &news)
+// The host's status line: who has joined, or whom it waits for (and how to reach it, when
+// its router was asked) and what last happened.
+std::string host_status(NetLink &link, const PortMapping *router, std::string &news)
 {
     const std::string fresh = link.take_news();
     if (!fresh.empty())
@@ -455,33 +457,36 @@ std::string host_status(NetLink &link, std::string &news)
         news.clear();
         return "player 2 has joined from " + link.peer_address();
     }
-    const std::string waiting = "waiting for player 2 on port " + std::to_string(link.port);
+    const std::string waiting = router ? router_status_line(router->report())
+                                       : "waiting for player 2 on port " + std::to_string(link.port);
     return news.empty() ? waiting : news + " - " + waiting;
 }
 
 // A match chosen before anyone joined waits for a guest; ESC goes back to the menu.
-bool wait_for_guest(NetLink &link, std::string &news)
+bool wait_for_guest(NetLink &link, const PortMapping *router, std::string &news)
 {
     Notice notice;
     EscPress esc;
     while (link.state() != LINK_PLAYING) {
         if (esc.pressed())
             return false;
-        notice.draw(host_status(link, news), "ESC returns to the menu");
+        notice.draw(host_status(link, router, news), "ESC returns to the menu");
     }
     return true;
 }
 
-void host_game(NetLink &link, Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam)
+void host_game(NetLink &link, const PortMapping *router, Cannon &player1, Cannon &player2,
+               Ground &terrain, Camera &cam)
 {
     std::string news;
     TextLine status;
     uint16_t matches = 0;
     for (;;) {
-        const menu_choice choice = menu([&] { return status.show(host_status(link, news)); });
+        const menu_choice choice =
+            menu([&] { return status.show(host_status(link, router, news)); });
         if (choice == CHOICE_EXIT)
             return;
-        if (!wait_for_guest(link, news))
+        if (!wait_for_guest(link, router, news))
             continue;
         ++matches;
         Message match = message_of(MSG_MATCH);
@@ -529,8 +534,8 @@ std::string guest_game(NetLink &link, const LaunchOptions &options, Cannon &play
 
 } // namespace
 
-std::string play_network(const LaunchOptions &options, Cannon &player1, Cannon &player2,
-                         Ground &terrain, Camera &cam)
+std::string play_network(const LaunchOptions &options, const PortMapping *router,
+                         Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam)
 {
     try {
         NetLibrary library;
@@ -539,7 +544,7 @@ std::string play_network(const LaunchOptions &options, Cannon &player1, Cannon &
                                             : NetLink::join(options.address, options.port);
         std::string last_words;
         if (link->is_host)
-            host_game(*link, player1, player2, terrain, cam);
+            host_game(*link, router, player1, player2, terrain, cam);
         else
             last_words = guest_game(*link, options, player1, player2, terrain, cam);
         return last_words;

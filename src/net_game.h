@@ -7,9 +7,11 @@
 class Camera;
 class Cannon;
 class Ground;
+class PortMapping;
 struct LaunchOptions;
 
-// Plays a network game as host or guest until the player leaves. Returns what the player
+// Plays a network game as host or guest until the player leaves. A host tells how to reach
+// it from what its router answered (no router: it was not asked). Returns what the player
 // must be told as the game ends (a guest whose host left, or that was refused), or nothing.
-std::string play_network(const LaunchOptions &options, Cannon &player1, Cannon &player2,
-                         Ground &terrain, Camera &cam);
+std::string play_network(const LaunchOptions &options, const PortMapping *router,
+                         Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam);

@@ -1,11 +1,17 @@
 // The command line read into what the game is asked to be.
 #include "options.h"
 
+#include "invite.h"
+
 #include <cstring>
 
 const char *const USAGE =
     "usage: rovodoruvo                  two players at this keyboard\n"
-    "       rovodoruvo --host [--port N] host a game over the network on UDP port N (4977)\n"
+    "       rovodoruvo --host [--port N] [--no-upnp]\n"
+    "                                   host a game over the network on UDP port N (4977);\n"
+    "                                   the router is asked to let player 2 in and an invite\n"
+    "                                   code is shown, unless --no-upnp\n"
+    "       rovodoruvo --join CODE       join a host by the invite code it shows\n"
     "       rovodoruvo --join ADDRESS[:PORT]\n"
     "                                   join a host by name or IPv4 address\n"
     "       rovodoruvo --help           this text\n";
@@ -41,8 +47,23 @@ bool host_name_like(const std::string &text)
     return true;
 }
 
+bool read_invite(const std::string &text, LaunchOptions &options)
+{
+    InviteAddress invite;
+    const invite_problem problem = decode_invite(text, invite);
+    if (problem != INVITE_OK) {
+        options.problem = invite_problem_text(problem);
+        return false;
+    }
+    options.address = ipv4_text(invite.ip);
+    options.port = invite.port;
+    return true;
+}
+
 bool read_address(const std::string &text, LaunchOptions &options)
 {
+    if (looks_like_invite(text))
+        return read_invite(text, options);
     const std::string::size_type colon = text.find(':');
     if (colon == std::string::npos) {
         options.address = text;
@@ -52,10 +73,11 @@ bool read_address(const std::string &text, LaunchOptions &options)
     return host_name_like(options.address) && read_port(text.substr(colon + 1), options.port);
 }
 
-LaunchOptions bad()
+LaunchOptions bad(const std::string &problem = "")
 {
     LaunchOptions options;
     options.mode = LAUNCH_BAD;
+    options.problem = problem;
     return options;
 }
 
@@ -77,7 +99,9 @@ LaunchOptions parse_options(int argc, const char *const argv[])
         } else if (std::strcmp(arg, "--join") == 0 && options.mode == LAUNCH_HOT_SEAT && has_value) {
             options.mode = LAUNCH_JOIN;
             if (!read_address(argv[++i], options))
-                return bad();
+                return bad(options.problem);
+        } else if (std::strcmp(arg, "--no-upnp") == 0 && options.use_router) {
+            options.use_router = false;
         } else if (std::strcmp(arg, "--port") == 0 && !port_given && has_value) {
             port_given = true;
             if (!read_port(argv[++i], options.port))
@@ -86,8 +110,8 @@ LaunchOptions parse_options(int argc, const char *const argv[])
             return bad();
         }
     }
-    // The port of a guest goes with the address.
-    if (port_given && options.mode != LAUNCH_HOST)
+    // The port of a guest goes with the address, and only a host has a router to ask.
+    if ((port_given || !options.use_router) && options.mode != LAUNCH_HOST)
         return bad();
     return options;
 }

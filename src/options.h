@@ -10,13 +10,15 @@ enum launch_mode {
     LAUNCH_HOST,       // --host: player 1 here, player 2 joins over the network
     LAUNCH_JOIN,       // --join: player 2 here, joining a host
     LAUNCH_HELP,       // --help: the usage on standard output
-    LAUNCH_BAD         // anything else: the usage on standard error
+    LAUNCH_BAD         // anything else: the problem, if any, and the usage on standard error
 };
 
 struct LaunchOptions {
     launch_mode mode = LAUNCH_HOT_SEAT;
     std::string address;      // the host to join: a host name or an IPv4 address
     int port = DEFAULT_PORT;  // the host's UDP port, 1..65535
+    bool use_router = true;   // a host asks its router to let player 2 in (--no-upnp: not)
+    std::string problem;      // why the command line cannot be followed, beyond the usage
 };
 
 extern const char *const USAGE;

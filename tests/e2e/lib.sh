@@ -73,8 +73,9 @@ start_game() {
     GAME_STARTED=$(date +%s.%N)
     # GAME_NICE, when set, runs the game at that lower priority: a test that must catch
     # short moments on screen keeps its screen grabs ahead of the game's own drawing.
+    # GAME_NETNS, when set, runs it in that network namespace.
     # shellcheck disable=SC2086 # GAME_OPTIONS is a list of words
-    (cd "$SCRATCH" && exec ${GAME_NICE:+nice -n "$GAME_NICE"} env "$@" HOME="$SCRATCH/home" "$GAME_BINARY" ${GAME_OPTIONS:-} \
+    (cd "$SCRATCH" && exec ${GAME_NETNS:+ip netns exec "$GAME_NETNS"} ${GAME_NICE:+nice -n "$GAME_NICE"} env "$@" HOME="$SCRATCH/home" "$GAME_BINARY" ${GAME_OPTIONS:-} \
         >"$SCRATCH/stdout" 2>"$SCRATCH/stderr") &
     GAME_PID=$!
 }

@@ -68,7 +68,9 @@ start_side() {
         "[USE_TEXTURING] 1" "[USE_MIPMAPPED_TEXTURES] 0"
     if [ "$which" = host ]; then
         CAPTION=$HOST_CAPTION
+        # On loopback there is no router to ask: only a test of the router sets ASK_ROUTER.
         GAME_OPTIONS="--host --port $NET_PORT"
+        [ -n "${ASK_ROUTER:-}" ] || GAME_OPTIONS+=" --no-upnp"
     else
         CAPTION=$GUEST_CAPTION
         GAME_OPTIONS="--join ${GUEST_JOINS:-127.0.0.1:$NET_PORT}"

@@ -31,6 +31,10 @@ TEST(Options, AcceptedForms)
         {{"--port", "65535", "--host"}, LAUNCH_HOST, "", 65535},
         {{"--join", "127.0.0.1"}, LAUNCH_JOIN, "127.0.0.1", 4977},
         {{"--join", "game-box.example.org:1"}, LAUNCH_JOIN, "game-box.example.org", 1},
+        // The invite code of 11.0.0.1 port 4978, as shown and as typed from a phone call.
+        {{"--join", "0B00-0024-VJ7"}, LAUNCH_JOIN, "11.0.0.1", 4978},
+        {{"--join", "oboo-oo24-vj7"}, LAUNCH_JOIN, "11.0.0.1", 4978},
+        {{"--host", "--no-upnp", "--port", "5000"}, LAUNCH_HOST, "", 5000},
     };
     for (const Accepted &c : cases) {
         const LaunchOptions options = parse(c.args);
@@ -64,9 +68,38 @@ TEST(Options, MalformedGiveTheUsage)
         {"--join", "ho st"},
         {"--join", "a", "--port", "5000"},
         {"--join", "a", "extra"},
+        {"--no-upnp"},
+        {"--join", "a", "--no-upnp"},
+        {"--host", "--no-upnp", "--no-upnp"},
     };
     for (const auto &args : cases)
         EXPECT_EQ(parse(args).mode, LAUNCH_BAD) << args.back();
+}
+
+// A code that cannot be read says why, beside the usage.
+TEST(Options, MistypedInviteCodesSayWhy)
+{
+    const struct {
+        const char *code;
+        const char *says;
+    } cases[] = {
+        {"0B00-0024-VJ8", "typing mistake"},
+        {"0B00-0024-VJ", "11 letters and digits"},
+        {"0B00-0024-VJU", "without U"},
+    };
+    for (const auto &c : cases) {
+        const LaunchOptions options = parse({"--join", c.code});
+        EXPECT_EQ(options.mode, LAUNCH_BAD) << c.code;
+        EXPECT_NE(options.problem.find(c.says), std::string::npos) << c.code << ": " << options.problem;
+    }
+    EXPECT_EQ(parse({"--hots"}).problem, "");
+}
+
+TEST(Options, HostAsksItsRouterUnlessTold)
+{
+    EXPECT_TRUE(parse({"--host"}).use_router);
+    EXPECT_FALSE(parse({"--host", "--no-upnp"}).use_router);
+    EXPECT_FALSE(parse({"--no-upnp", "--host", "--port", "6000"}).use_router);
 }
 
 } // namespace

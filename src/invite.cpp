@@ -1,0 +1,198 @@
+// Invite codes. 48 bits (address and port) are written as ten symbols of five bits, the
+// top two bits zero, followed by one check symbol. The check treats the symbols as numbers
+// of the 32-element field GF(2^5) and weighs each with its own power of a generator, so
+// that the weighted sum of all eleven is zero: a mistyped symbol changes the sum by a
+// non-zero amount, and so does swapping two neighbours.
+#include "invite.h"
+
+#include <cstdio>
+
+namespace {
+
+// Digits and capitals without I, L, O (read as 1, 1, 0) and U (too close to V).
+const char ALPHABET[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
+const int DATA_SYMBOLS = 10;
+const int CODE_SYMBOLS = DATA_SYMBOLS + 1;
+// The dashes stand after these many symbols.
+const int FIRST_DASH = 4, SECOND_DASH = 8;
+
+// The value of a typed character, or -1 when no code has it.
+int symbol_value(char c)
+{
+    if (c >= 'a' && c <= 'z')
+        c = static_cast<char>(c - 'a' + 'A');
+    if (c == 'O')
+        c = '0';
+    if (c == 'I' || c == 'L')
+        c = '1';
+    for (int i = 0; i < 32; ++i)
+        if (ALPHABET[i] == c)
+            return i;
+    return -1;
+}
+
+// Multiplication in GF(2^5) with the polynomial x^5 + x^2 + 1.
+int field_multiply(int a, int b)
+{
+    int product = 0;
+    while (b) {
+        if (b & 1)
+            product ^= a;
+        b >>= 1;
+        a <<= 1;
+        if (a & 32)
+            a ^= 0x25;
+    }
+    return product;
+}
+
+// The weighted sum of the symbols: symbol i (from the last) weighs x^i, all distinct and
+// non-zero.
+int weighted_sum(const int symbols[], int count)
+{
+    int sum = 0, weight = 1;
+    for (int i = count - 1; i >= 0; --i) {
+        sum ^= field_multiply(symbols[i], weight);
+        weight = field_multiply(weight, 2);
+    }
+    return sum;
+}
+
+} // namespace
+
+std::string encode_invite(const InviteAddress &address)
+{
+    const uint64_t bits = (static_cast<uint64_t>(address.ip) << 16) | address.port;
+    int symbols[CODE_SYMBOLS];
+    for (int i = 0; i < DATA_SYMBOLS; ++i)
+        symbols[i] = static_cast<int>(bits >> (5 * (DATA_SYMBOLS - 1 - i))) & 31;
+    // The check symbol weighs 1, so it is the sum of the others.
+    symbols[DATA_SYMBOLS] = 0;
+    symbols[DATA_SYMBOLS] = weighted_sum(symbols, CODE_SYMBOLS);
+    std::string code;
+    for (int i = 0; i < CODE_SYMBOLS; ++i) {
+        if (i == FIRST_DASH || i == SECOND_DASH)
+            code += '-';
+        code += ALPHABET[symbols[i]];
+    }
+    return code;
+}
+
+invite_problem decode_invite(const std::string &text, InviteAddress &address)
+{
+    int symbols[CODE_SYMBOLS];
+    int count = 0;
+    for (const char c : text) {
+        if (c == '-')
+            continue;
+        const int value = symbol_value(c);
+        if (value < 0)
+            return INVITE_SYMBOL;
+        if (count == CODE_SYMBOLS)
+            return INVITE_LENGTH;
+        symbols[count++] = value;
+    }
+    if (count != CODE_SYMBOLS)
+        return INVITE_LENGTH;
+    if (weighted_sum(symbols, CODE_SYMBOLS) != 0)
+        return INVITE_TYPO;
+    uint64_t bits = 0;
+    for (int i = 0; i < DATA_SYMBOLS; ++i)
+        bits = (bits << 5) | static_cast<uint64_t>(symbols[i]);
+    // Only a code with a mistake that the check could not tell has the top bits or the port
+    // out of place.
+    if (bits >> 48 || (bits & 0xffff) == 0)
+        return INVITE_TYPO;
+    address.ip = static_cast<uint32_t>(bits >> 16);
+    address.port = static_cast<uint16_t>(bits & 0xffff);
+    return INVITE_OK;
+}
+
+bool looks_like_invite(const std::string &text)
+{
+    int count = 0;
+    for (const char c : text) {
+        if (c == '.' || c == ':')
+            return false;
+        if (c != '-')
+            ++count;
+    }
+    // A code of the wrong length still has its dashes where a code's are, so the player
+    // hears what is wrong with the code rather than about an unknown host.
+    const bool dashed_as_code = text.size() > SECOND_DASH + 1 && text[FIRST_DASH] == '-' &&
+                                text[SECOND_DASH + 1] == '-';
+    return count == CODE_SYMBOLS || dashed_as_code;
+}
+
+std::string invite_problem_text(invite_problem problem)
+{
+    switch (problem) {
+    case INVITE_LENGTH:
+        return "An invite code has 11 letters and digits (dashes do not count)";
+    case INVITE_SYMBOL:
+        return "An invite code has only letters and digits, without U";
+    case INVITE_TYPO:
+        return "That invite code has a typing mistake: check it with the host";
+    default:
+        return "";
+    }
+}
+
+std::string ipv4_text(uint32_t ip)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 255, (ip >> 8) & 255,
+                  ip & 255);
+    return text;
+}
+
+bool read_ipv4(const std::string &text, uint32_t &ip)
+{
+    uint32_t value = 0;
+    int parts = 0, digits = 0, part = 0;
+    for (std::string::size_type i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : '.';
+        if (c >= '0' && c <= '9') {
+            part = part * 10 + (c - '0');
+            if (++digits > 3 || part > 255)
+                return false;
+        } else if (c == '.' && digits > 0 && parts < 4) {
+            value = (value << 8) | static_cast<uint32_t>(part);
+            ++parts;
+            digits = part = 0;
+        } else {
+            return false;
+        }
+    }
+    if (parts != 4)
+        return false;
+    ip = value;
+    return true;
+}
+
+bool ipv4_unreachable_from_internet(uint32_t ip)
+{
+    struct Block {
+        uint32_t base;
+        int bits;
+    };
+    static const Block blocks[] = {
+        {0x00000000, 8},   // 0.0.0.0/8 this network
+        {0x0a000000, 8},   // 10.0.0.0/8 private
+        {0x64400000, 10},  // 100.64.0.0/10 a provider's shared NAT
+        {0x7f000000, 8},   // 127.0.0.0/8 loopback
+        {0xa9fe0000, 16},  // 169.254.0.0/16 link-local
+        {0xac100000, 12},  // 172.16.0.0/12 private
+        {0xc0000000, 24},  // 192.0.0.0/24 protocol assignments
+        {0xc0000200, 24},  // 192.0.2.0/24 documentation
+        {0xc0a80000, 16},  // 192.168.0.0/16 private
+        {0xc6120000, 15},  // 198.18.0.0/15 benchmarking
+        {0xc6336400, 24},  // 198.51.100.0/24 documentation
+        {0xcb007100, 24},  // 203.0.113.0/24 documentation
+        {0xe0000000, 3},   // 224.0.0.0 and above: multicast, reserved, broadcast
+    };
+    for (const Block &block : blocks)
+        if ((ip >> (32 - block.bits)) == (block.base >> (32 - block.bits)))
+            return true;
+    return false;
+}

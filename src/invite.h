@@ -1,0 +1,36 @@
+// Invite codes: a host's public IPv4 address and UDP port in eleven symbols that a player
+// can read out over the phone and a friend can type, with a check symbol for typos.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// An address and port as the host's router shows them to the internet.
+struct InviteAddress {
+    uint32_t ip = 0;    // IPv4 address, the first number in the top byte
+    uint16_t port = 0;  // UDP port, 1..65535
+};
+
+enum invite_problem {
+    INVITE_OK,
+    INVITE_LENGTH,   // too few or too many symbols
+    INVITE_SYMBOL,   // a character no code has
+    INVITE_TYPO      // the check symbol does not agree: a symbol was mistyped
+};
+
+// The code as it is shown: three groups of four, four and three symbols, with dashes.
+std::string encode_invite(const InviteAddress &address);
+// Reads a code typed in any case, with or without dashes; O is read as 0, I and L as 1.
+invite_problem decode_invite(const std::string &text, InviteAddress &address);
+// Whether a --join argument is meant as a code rather than a host name or address: no dots
+// or colons, and eleven symbols or the dashes of a code.
+bool looks_like_invite(const std::string &text);
+// What the player is told about a code that cannot be read.
+std::string invite_problem_text(invite_problem problem);
+
+// "11.0.0.1" from the number, and back; false for anything but four decimal numbers 0..255.
+std::string ipv4_text(uint32_t ip);
+bool read_ipv4(const std::string &text, uint32_t &ip);
+// Addresses that the internet cannot reach: private, shared by a provider's NAT, loopback,
+// link-local, reserved for documentation or testing, multicast and the rest above it.
+bool ipv4_unreachable_from_internet(uint32_t ip);

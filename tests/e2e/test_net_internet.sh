@@ -1,0 +1,274 @@
+# Two friends on two home networks: a small internet of network namespaces inside this
+# machine. The host's "home" sits behind a "router" that masquerades it (nftables) and
+# runs Debian's miniupnpd; the guest sits on the "internet". Until the host asks its router
+# the guest cannot reach it; once asked, the host prints and shows an invite code, the
+# guest joins with it and they play a single game; the router's table holds the mapping
+# while the host hosts and loses it at the host's Exit. With --no-upnp the host never
+# asks, and with the router's UPnP stopped it says so within 3 s and hosts for its home.
+source "$SOURCE_DIR/tests/e2e/net_lib.sh"
+
+if [ "$(id -u)" != 0 ]; then
+    echo "SKIPPED: making network namespaces needs root (CI runs as root)"
+    exit 77
+fi
+
+# Names of this run's own: parallel runs never meet. A run killed before its clean-up
+# left namespaces named after its process; those whose process is gone are removed.
+NS=rvd$$
+HOME_NS=$NS-home ROUTER_NS=$NS-router INTERNET_NS=$NS-inet
+HOME_IP=198.51.100.2 ROUTER_INSIDE=198.51.100.1 ROUTER_OUTSIDE=11.0.0.1 GUEST_IP=11.0.0.20
+ROUTER_DIR=$(mktemp -d)
+ROUTER_LOG=$ROUTER_DIR/miniupnpd.log
+ROUTER_PID=
+
+remove_namespaces() {  # prefix
+    local ns pid
+    for ns in $(ip netns list | awk '{print $1}' | grep "^$1-"); do
+        for pid in $(ip netns pids "$ns" 2>/dev/null); do
+            kill -KILL "$pid" 2>/dev/null
+        done
+        ip netns del "$ns" 2>/dev/null
+    done
+}
+
+for stale in $(ip netns list | sed -n 's/^rvd\([0-9]*\)-home.*/\1/p'); do
+    kill -0 "$stale" 2>/dev/null || remove_namespaces "rvd$stale"
+done
+
+eval "games_$(declare -f net_cleanup)"
+net_cleanup() {
+    games_net_cleanup
+    remove_namespaces "$NS"
+    rm -rf "$ROUTER_DIR"
+}
+trap net_cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+in_ns() { ip netns exec "$@"; }
+
+# home -- router -- internet, each link a veth pair.
+make_internet() {
+    local ns
+    for ns in "$HOME_NS" "$ROUTER_NS" "$INTERNET_NS"; do
+        ip netns add "$ns" || fail "cannot make the network namespace $ns"
+        ip -n "$ns" link set lo up
+    done
+    ip link add "$NS-h" netns "$HOME_NS" type veth peer name "$NS-ri" netns "$ROUTER_NS" &&
+        ip link add "$NS-ro" netns "$ROUTER_NS" type veth peer name "$NS-i" netns "$INTERNET_NS" ||
+        fail "cannot make the veth pairs"
+    ip -n "$HOME_NS" addr add "$HOME_IP/24" dev "$NS-h"
+    ip -n "$ROUTER_NS" addr add "$ROUTER_INSIDE/24" dev "$NS-ri"
+    ip -n "$ROUTER_NS" addr add "$ROUTER_OUTSIDE/24" dev "$NS-ro"
+    ip -n "$INTERNET_NS" addr add "$GUEST_IP/24" dev "$NS-i"
+    ip -n "$HOME_NS" link set "$NS-h" up
+    ip -n "$ROUTER_NS" link set "$NS-ri" up
+    ip -n "$ROUTER_NS" link set "$NS-ro" up
+    ip -n "$INTERNET_NS" link set "$NS-i" up
+    # Only the home has a way out, through its router; the internet knows no home network.
+    ip -n "$HOME_NS" route add default via "$ROUTER_INSIDE"
+    in_ns "$ROUTER_NS" sysctl -qw net.ipv4.ip_forward=1
+    # miniupnpd's own structure: Debian's nft_init.sh cannot run (the functions file it
+    # reads is missing). The router lets in from outside only what miniupnpd maps.
+    in_ns "$ROUTER_NS" nft -f - <<EOF || fail "cannot load the router's nftables rules"
+table inet filter {
+    chain miniupnpd {
+    }
+    chain prerouting_miniupnpd {
+    }
+    chain postrouting_miniupnpd {
+    }
+    chain forward {
+        type filter hook forward priority 0; policy drop;
+        ct state established,related accept
+        iifname "$NS-ri" accept
+        jump miniupnpd
+    }
+    chain prerouting {
+        type nat hook prerouting priority -100; policy accept;
+        jump prerouting_miniupnpd
+    }
+    chain postrouting {
+        type nat hook postrouting priority 100; policy accept;
+        jump postrouting_miniupnpd
+        oifname "$NS-ro" masquerade
+    }
+}
+EOF
+    note "home $HOME_IP behind router $ROUTER_OUTSIDE, guest $GUEST_IP on the internet"
+}
+
+start_router() {
+    cat >"$ROUTER_DIR/miniupnpd.conf" <<EOF
+ext_ifname=$NS-ro
+listening_ip=$NS-ri
+port=0
+enable_upnp=yes
+enable_natpmp=no
+secure_mode=yes
+uuid=3b4d2a1e-0c5f-4e7a-9d21-7f3a1b2c4d5e
+allow 1024-65535 198.51.100.0/24 1024-65535
+deny 0-65535 0.0.0.0/0 0-65535
+EOF
+    # Not through in_ns: the process id must be miniupnpd's own, to stop it.
+    ip netns exec "$ROUTER_NS" miniupnpd -f "$ROUTER_DIR/miniupnpd.conf" -d -P "$ROUTER_DIR/miniupnpd.pid" \
+        >"$ROUTER_LOG" 2>&1 &
+    ROUTER_PID=$!
+    wait_until "miniupnpd to listen" grep -q "HTTP listening on port" "$ROUTER_LOG"
+}
+
+stop_router() {
+    kill "$ROUTER_PID"
+    wait "$ROUTER_PID" 2>/dev/null
+    ROUTER_PID=
+    [ -z "$(ip netns pids "$ROUTER_NS")" ] || fail "miniupnpd did not stop"
+}
+
+# The router's table as a client at home lists it, one "UDP ext->addr:port" per mapping.
+router_mappings() { in_ns "$HOME_NS" upnpc -l 2>/dev/null | sed -n 's/^ *[0-9]* UDP *\([0-9]*->[0-9.:]*\) .*/\1/p'; }
+# The router's own NAT rules that miniupnpd manages.
+router_nat_rules() { in_ns "$ROUTER_NS" nft list chain inet filter prerouting_miniupnpd | grep -c dnat; }
+
+# Exit on the host: code 0 and the goodbye text after whatever it printed before.
+host_exits() {
+    menu_point $EXIT_ITEM
+    local tries
+    for tries in 1 2 3 4 5; do
+        click
+        window_gone && break
+    done
+    wait_for_exit
+    [ "$GAME_RC" = 0 ] || fail "the host ended with exit code $GAME_RC"
+    grep -q "Thank you for playing" "$SCRATCH/stdout" || fail "the host said: $(cat "$SCRATCH/stdout")"
+}
+
+# A line of the host's standard output that begins with this text.
+host_says() { grep -m1 "^$1" "$SCRATCH/stdout"; }
+
+# The status line, grabbed until two grabs in a row agree, kept under a name.
+steady_status_line() {
+    status_line "$1"
+    cp "$SCRATCH/status_$1.png" "$SCRATCH/status_before.png"
+    status_line "$1"
+    same_picture "$SCRATCH/status_$1.png" "$SCRATCH/status_before.png"
+}
+
+# A code with one symbol mistyped (11.0.0.1 port 4978 is 0B00-0024-VJ7) is refused at
+# once, with the reason beside the usage.
+mkdir -p "$ARTIFACT_DIR"
+"$GAME_BINARY" --join 0B00-0024-VJ8 >"$ARTIFACT_DIR/typo.out" 2>"$ARTIFACT_DIR/typo.err"
+rc=$?
+[ "$rc" = 2 ] && [ ! -s "$ARTIFACT_DIR/typo.out" ] &&
+    [ "$(head -n1 "$ARTIFACT_DIR/typo.err")" = "rovodoruvo: That invite code has a typing mistake: check it with the host" ] ||
+    fail "a mistyped code ended with exit code $rc and: $(cat "$ARTIFACT_DIR/typo.err")"
+note "a mistyped invite code is refused with exit code 2 and the reason"
+
+read_panel_height
+host_DISPLAY=$DISPLAY
+start_second_display
+make_internet
+start_router
+
+# 1. --no-upnp (how the network tests host unless ASK_ROUTER is set): the host never asks,
+# and the guest out on the internet cannot reach it.
+GAME_NETNS=$HOME_NS start_side host FIXED_RAND=0,0,0,0,0,0
+remember_menu
+steady_status_line plain_host
+GAME_NETNS=$INTERNET_NS GUEST_JOINS=$ROUTER_OUTSIDE:$NET_PORT start_side guest
+wait_for_exit
+[ "$GAME_RC" = 1 ] || fail "the guest ended with exit code $GAME_RC before the host asked its router"
+stdout_is "Cannot reach the host $ROUTER_OUTSIDE:$NET_PORT"$'\n' || fail "the guest said: $(cat "$SCRATCH/stdout")"
+note "before the host asks its router, the guest cannot reach it"
+side host
+host_exits
+grep -q "M-SEARCH\|AddPortMapping" "$ROUTER_LOG" && fail "the host with --no-upnp asked its router: $(grep "M-SEARCH\|AddPortMapping" "$ROUTER_LOG")"
+[ "$(router_nat_rules)" = 0 ] || fail "the router forwards a port after a host with --no-upnp"
+note "--no-upnp: no search for the router and no mapping in its log or its rules"
+
+# 2. The host asks: an invite code on standard output and in its status line. Another
+# program at home already holds the router's port of the same number, so the router gives
+# the host the next one, and the code carries it.
+OTHER_MAPPING="$NET_PORT->$HOME_IP:$((NET_PORT + 100))"
+in_ns "$HOME_NS" upnpc -e other -a "$HOME_IP" $((NET_PORT + 100)) "$NET_PORT" UDP >/dev/null 2>&1
+[ "$(router_mappings)" = "$OTHER_MAPPING" ] || fail "the router's table holds: $(router_mappings)"
+GAME_NETNS=$HOME_NS ASK_ROUTER=1 start_side host FIXED_RAND=0,0,0,0,0,0
+remember_menu
+wait_until "the host's invite code" host_says "Invite code: "
+invite=$(host_says "Invite code: ")
+code=$(echo "$invite" | sed -n 's/^Invite code: \([0-9A-Z-]*\)  (player 2 types: rovodoruvo --join \1)$/\1/p')
+[ -n "$code" ] || fail "the host's invite line reads: $invite"
+note "the host printed: $invite"
+grep -q "M-SEARCH" "$ROUTER_LOG" || fail "the router saw no search from the host"
+wait_until "the host's status line to settle" steady_status_line invite
+same_picture "$SCRATCH/status_invite.png" "$SCRATCH/status_plain_host.png" &&
+    fail "the host's status line shows no invite code"
+save_frame host_invite
+mappings=$(router_mappings | sort)
+expected=$(printf '%s\n' "$OTHER_MAPPING" "$((NET_PORT + 1))->$HOME_IP:$NET_PORT" | sort)
+[ "$mappings" = "$expected" ] || fail "the router's table holds: ${mappings:-nothing}"
+# The game's entry: its description names the game, its lease is at most the hour asked.
+lease=$(in_ns "$HOME_NS" upnpc -l 2>/dev/null | sed -n "s/.*'Rovodoruvo network game' '' \([0-9]*\)\$/\1/p")
+[ -n "$lease" ] && [ "$lease" -gt 3000 ] && [ "$lease" -le 3600 ] ||
+    fail "the game's mapping is not named for the game with an hour's lease: $(in_ns "$HOME_NS" upnpc -l 2>&1 | grep UDP)"
+note "the router maps UDP $((NET_PORT + 1))->$HOME_IP:$NET_PORT for the game for $lease s, beside the other program's"
+
+# 3. The guest on the internet joins with the code and they play a single game.
+GAME_NETNS=$INTERNET_NS GUEST_JOINS=$code start_side guest
+side host
+wait_until "the host's status line to say player 2 has joined" status_line_is_not invite
+note "player 2 joined with --join $code"
+choose "$SINGLE_GAME"
+wait_until "player 1's panel on the host" panel_of 1
+side guest
+wait_until "player 1's panel on the guest" panel_of 1
+side host
+# The host's first numbers make both starting aims hit: player 1's shot wins the game.
+[ "$(shot_outcome -17 7 17 7 50 30 0 3.5)" = hit ] || fail "player 1's starting shot should hit"
+fire_with_space
+for s in guest host; do
+    side $s
+    wait_until "the result screen on the $s" result_screen_shown
+    save_frame "${s}_result"
+    expect_result_scores 1 0
+    expect_winner_line 1
+    note "$s: 1 - 0, PLAYER 1 WINS!"
+done
+side guest
+dismiss_result
+side host
+dismiss_result
+wait_until "the host's menu after the result" back_in_menu
+host_exits
+side guest
+wait_for_exit
+stdout_is $'Player 1 has left\n' || fail "the guest said: $(cat "$SCRATCH/stdout")"
+mappings=$(router_mappings)
+[ "$mappings" = "$OTHER_MAPPING" ] || fail "after the host's Exit the router's table holds: ${mappings:-nothing}"
+in_ns "$HOME_NS" upnpc -d "$NET_PORT" UDP >/dev/null 2>&1
+[ "$(router_nat_rules)" = 0 ] || fail "the router still forwards a port after the host's Exit"
+note "after the host's Exit the router's table holds only the other program's mapping"
+
+# 4. No router answers: said within 3 s, and players at home still join by address.
+stop_router
+GAME_NETNS=$HOME_NS ASK_ROUTER=1 start_side host FIXED_RAND=0,0,0,0,0,0
+window_at=$(seconds_since_start)
+# The host asks its router as soon as its window is open, while it loads.
+sentence="No router answered, so players on this network join with rovodoruvo --join $HOME_IP:$NET_PORT."
+wait_until "the host to say no router answered" host_says "No router answered"
+said_at=$(seconds_since_start)
+[ "$(host_says "No router answered")" = "$sentence" ] || fail "the host said: $(host_says "No router answered")"
+awk -v a="$window_at" -v b="$said_at" 'BEGIN { exit !(b - a <= 3) }' ||
+    fail "the host took $(awk -v a="$window_at" -v b="$said_at" 'BEGIN { print b - a }') s after its window to say no router answered"
+note "the host said '$sentence' $said_at s after its start, its window seen at $window_at s"
+remember_menu
+wait_until "the host's status line to settle" steady_status_line no_router
+for other in plain_host invite; do
+    same_picture "$SCRATCH/status_no_router.png" "$SCRATCH/status_$other.png" &&
+        fail "the host's status line without a router is the same as the $other one"
+done
+GAME_NETNS=$ROUTER_NS GUEST_JOINS=$HOME_IP:$NET_PORT start_side guest
+side host
+wait_until "a player at home to join by address" status_line_is_not no_router
+note "a player on the home network joined with --join $HOME_IP:$NET_PORT"
+host_exits
+side guest
+wait_for_exit
