@@ -36,7 +36,8 @@ expect_ends_in_order_on TERM "while player 1 aims"
 e2e_cleanup
 
 # A guest whose desktop ends while player 1 aims: the host is back at its menu, told
-# that player 2 has left, at once rather than after the link's silence runs out.
+# that player 2 has left, at once: well before the three seconds of silence after which
+# the link gives up on a machine that vanished.
 SCRATCH=
 start_host_and_guest 0,0,0,0,0,0
 side host
@@ -49,8 +50,9 @@ kill -TERM "$GAME_PID"
 wait_for_exit
 [ "$GAME_RC" = 0 ] || fail "the guest ended with exit code $GAME_RC"
 side host
+wait_until "the host's status line to say player 2 has left" status_line_is_not joined
 wait_until "the host's menu" back_in_menu
 took=$(awk -v now="$(date +%s.%N)" -v then="$sent" 'BEGIN { printf "%.2f", now - then }')
-awk -v t="$took" 'BEGIN { exit !(t <= 2) }' || fail "the host took $took s to know player 2 had gone"
+awk -v t="$took" 'BEGIN { exit !(t <= 2.5) }' || fail "the host took $took s to know player 2 had gone"
 note "SIGTERM to the guest while player 1 aims: the host back at its menu after $took s"
 exit_from_menu

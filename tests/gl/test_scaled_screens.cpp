@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "actions.h"
+#include "aim.h"
 #include "camera.h"
 #include "cannon.h"
-#include "game.h"
 #include "gl_window.h"
 #include "ground.h"
 #include "menu.h"
@@ -121,7 +121,6 @@ TEST_F(ScaledScreens, TheScaleIsThreeAndTheMenuPictureAndLogoAreSharpAtTheirAnch
 
 TEST_F(ScaledScreens, ThePanelAndItsNumbersAreSharpInTheBottomLeftCorner)
 {
-    init_glut();
     Ground terrain;
     Camera cam;
     Cannon player1(-15, 10, P1R, P1G, P1B);
