@@ -99,9 +99,24 @@ visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | hea
 wait_for_game_window() {
     wait_until "the window 'Rovodoruvo'" eval '[ -n "$(visible_window Rovodoruvo)" ]'
     GAME_WINDOW=$(visible_window Rovodoruvo)
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$GAME_WINDOW")"
-    GAME_X=$X GAME_Y=$Y GAME_W=$WIDTH GAME_H=$HEIGHT
+    wait_until "the window manager, if one runs, to place the window" window_placed
+    read -r GAME_X GAME_Y GAME_W GAME_H <<<"$(window_geometry "$GAME_WINDOW")"
+}
+
+# "X Y WIDTH HEIGHT" of a window's inside, X and Y on the screen. xwininfo, because
+# xdotool counts a window manager's title bar twice in the position.
+window_geometry() {
+    xwininfo -id "$1" | awk -F: '
+        /Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+        /Width/ { w = $2 } /Height/ { h = $2 }
+        END { printf "%d %d %d %d\n", x, y, w, h }'
+}
+
+# A window manager moves a new window into its frame: the window is where it stays once
+# the frame is there (openbox and its kind set _NET_FRAME_EXTENTS then). Without one, at once.
+window_placed() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || return 0
+    xprop -id "$GAME_WINDOW" _NET_FRAME_EXTENTS 2>/dev/null | grep -q ' = '
 }
 
 window_gone() { [ -z "$(visible_window Rovodoruvo)" ]; }

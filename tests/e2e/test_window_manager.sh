@@ -28,9 +28,7 @@ e2e_cleanup
 
 start_windowed_or_full 1
 covers_monitor() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$GAME_WINDOW")"
-    [ "$X $Y $WIDTH $HEIGHT" = "0 0 $SCREEN_W $SCREEN_H" ] && [ "$(frame_extents)" = "0, 0, 0, 0" ]
+    [ "$(window_geometry "$GAME_WINDOW")" = "0 0 $SCREEN_W $SCREEN_H" ] && [ "$(frame_extents)" = "0, 0, 0, 0" ]
 }
 wait_until "the full-screen window to cover the monitor without a frame" covers_monitor
 xprop -id "$GAME_WINDOW" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN ||
