@@ -64,7 +64,7 @@ save_frame panel
 note "the power field at its scaled place moved under the scaled minus button"
 
 press_key Escape
-remember_menu
+wait_until "the menu after ESC" menu_shown
 click_exit
 wait_for_exit
 [ "$GAME_RC" = 0 ] || fail "exit code $GAME_RC"
