@@ -117,12 +117,13 @@ struct Options {
     int startup_runs = 5;        // launches of the real game for the start-up time
     std::string shots;           // when set: one picture of each kind of frame saved here
     std::string only;            // when set: time only the kind of this key (for profiling)
+    int width = 800, height = 600;   // the window, whose 2D screens scale with it
 };
 
 void usage()
 {
     std::printf("usage: rovodoruvo_bench [--frames N] [--rounds N] [--logic-seconds S]\n"
-                "                        [--startup-runs N] [--shots DIR] [--only KIND]\n");
+                "                        [--startup-runs N] [--shots DIR] [--only KIND] [--size WxH]\n");
 }
 
 // The benchmark works in the build folder, beside the datafiles; paths given to it are
@@ -152,6 +153,10 @@ bool parse_options(int argc, char **argv, Options &options)
             options.only = argv[++i];
         else if (arg == "--shots" && has_value)
             options.shots = absolute(argv[++i]);
+        else if (arg == "--size" && has_value &&
+                 std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) == 2 &&
+                 options.width > 0 && options.height > 0)
+            continue;
         else
             return false;
     }
@@ -300,12 +305,12 @@ void measure_start_up(int runs)
 
 // ---- The game's window, datafiles and scene, as start-up makes them ----
 
-void open_game_window()
+void open_game_window(int width, int height)
 {
     Settings settings;
     settings.fullscreen = 0;
-    settings.screen_width = 800;
-    settings.screen_height = 600;
+    settings.screen_width = width;
+    settings.screen_height = height;
     settings.sound = 0;
     start_libraries(settings);
     setup();
@@ -423,9 +428,10 @@ const size_t EMPTY = 0, FLIGHT = 1;   // the two frames every other is compared 
 void print_table(const std::vector<FrameKind> &kinds, const std::vector<std::vector<Timing>> &rounds,
                  const Options &options)
 {
-    std::printf("Frames at %d x %d: %d frames of each kind a round, kinds taking turns within a round;\n"
-                "medians of %d rounds (ratios: median of the ratios within each round)\n\n",
-                SCREEN_W, SCREEN_H, options.frames, options.rounds);
+    std::printf("Frames at %d x %d (2D screens at scale %d): %d frames of each kind a round, kinds\n"
+                "taking turns within a round; medians of %d rounds (ratios: median of the ratios\n"
+                "within each round)\n\n",
+                SCREEN_W, SCREEN_H, current_layout().scale, options.frames, options.rounds);
     std::printf("| frame | ms per frame | frames per second | x flight | x empty | allocations per frame | rounds, ms |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---|\n");
     for (size_t i = 0; i < kinds.size(); ++i) {
@@ -650,7 +656,7 @@ int run_bench(const Options &options)
 {
     measure_start_up(options.startup_runs);
 
-    open_game_window();
+    open_game_window(options.width, options.height);
     init_glut();
     srand(1);
     const Stage stage;

@@ -9,13 +9,14 @@ const AimingPlayer PLAYER2_AIMING = {2, IMG_PANEL2, {90.0, 270.0}, 180.0f};
 
 PanelButtons panel_buttons(const TurnBounds &bounds)
 {
+    const PanelRows *const row = PANEL_BUTTON_ROWS;
     return {{
-        {40, 46, &AimValues::power, 0.1, 69.9, false},
-        {55, 61, &AimValues::power, -0.1, 10.1, false},
-        {75, 81, &AimValues::alpha, 0.1, 89.9, true},
-        {90, 96, &AimValues::alpha, -0.1, 15.0, true},
-        {110, 116, &AimValues::theta, 0.1, bounds.upper, true},
-        {125, 131, &AimValues::theta, -0.1, bounds.lower, true},
+        {row[0].top, row[0].bottom, &AimValues::power, 0.1, POWER_UPPER, false},
+        {row[1].top, row[1].bottom, &AimValues::power, -0.1, POWER_LOWER, false},
+        {row[2].top, row[2].bottom, &AimValues::alpha, 0.1, ALPHA_UPPER, true},
+        {row[3].top, row[3].bottom, &AimValues::alpha, -0.1, ALPHA_LOWER, true},
+        {row[4].top, row[4].bottom, &AimValues::theta, 0.1, bounds.upper, true},
+        {row[5].top, row[5].bottom, &AimValues::theta, -0.1, bounds.lower, true},
     }};
 }
 
@@ -31,7 +32,7 @@ PointerStep pointer_step(const Pointer &pointer, const AimValues &values, const 
     if (pointer.x < PANEL_BUTTONS_LEFT || pointer.x > PANEL_BUTTONS_RIGHT)
         return {values, ADJUST_LEAVE};
 
-    const int y = pointer.y - (pointer.screen_h - pointer.panel_h);
+    const int y = pointer.y;
     for (const PanelButton &button : panel_buttons(bounds).button) {
         if (y < button.top || y > button.bottom)
             continue;

@@ -2,6 +2,8 @@
 // adjust sound, the camera slide, and the table that tells the two players' turns apart.
 #pragma once
 
+#include "panel.h"
+
 // What one tick asks of the adjust sound's voice.
 enum adjust_sound {
     ADJUST_LEAVE,   // neither start nor stop: the pointer is off the button column
@@ -24,20 +26,14 @@ struct TurnBounds {
 
 // The pointer as one logic tick sees it.
 struct Pointer {
-    int x, y;           // mouse_x, mouse_y: screen pixels
+    int x, y;           // panel pixels
     bool left_button;   // bit 0 of mouse_b
-    int screen_h;       // SCREEN_H
-    int panel_h;        // the panel bitmap's height; the panel sits at the bottom-left corner
 };
 
 struct PointerStep {
     AimValues values;   // the values after this tick
     adjust_sound sound;
 };
-
-// The panel's buttons sit in one column of panel pixels, both ends included.
-const int PANEL_BUTTONS_LEFT = 130;
-const int PANEL_BUTTONS_RIGHT = 141;
 
 // One button: the panel rows it covers (both included), the value it moves, which way,
 // and the limit the value must not yet have reached.

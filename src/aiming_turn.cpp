@@ -27,14 +27,19 @@ void draw_panel_numbers(BITMAP *panel, const Cannon &active, const AimingPlayer 
     const int black = makecol(0, 0, 0);
     const int white = makecol(255, 255, 255);
     const FONT *digits = static_cast<FONT *>(fontdat[FNT_PANEL_DIGITS].dat);
-    rectfill(panel, 78, 38, 127, 65, black);
-    rectfill(panel, 78, 73, 127, 100, black);
-    rectfill(panel, 78, 108, 127, 135, black);
-    // Background 0 is the library's default text mode: opaque, colour 0.
-    write_number(panel, digits, 79, 40, white, "%.1f", active.power);
-    write_number(panel, digits, 79, 75, white, "%.1f", active.alpha);
-    write_number(panel, digits, 79, 110, white, "%.1f", shown_turn(who, active.theta));
-    write_number(panel, digits, 100, 148, white, "%d", active.score);
+    const struct {
+        const PanelField &field;
+        float value;
+    } fields[] = {{POWER_FIELD, active.power},
+                  {ALPHA_FIELD, active.alpha},
+                  {TURN_FIELD, shown_turn(who, active.theta)}};
+    for (const auto &shown : fields) {
+        const PanelField &f = shown.field;
+        rectfill(panel, f.x1, f.y1, f.x2, f.y2, black);
+        // Background 0 is the library's default text mode: opaque, colour 0.
+        write_number(panel, digits, f.text_x, f.text_y, white, "%.1f", shown.value);
+    }
+    write_number(panel, digits, SCORE_TEXT_X, SCORE_TEXT_Y, white, "%d", active.score);
 }
 
 void adjust_gears(adjust_sound sound)
@@ -53,19 +58,12 @@ BITMAP *panel_of(const AimingPlayer &who)
     return static_cast<BITMAP *>(imagedat[who.panel].dat);
 }
 
-// The panel sits in the screen's bottom-left corner.
-int panel_top(const BITMAP *panel)
-{
-    return SCREEN_H - panel->h;
-}
-
-void aiming_tick(Cannon &active, Camera &cam, float &camx, const BITMAP *panel,
-                 const AimingPlayer &who, Seat &seat)
+void aiming_tick(Cannon &active, Camera &cam, float &camx, const AimingPlayer &who, Seat &seat)
 {
     const AimValues now = {active.power, active.alpha, active.theta};
     seat.tick(now);
     const SeatPointer held = seat.pointer();
-    const Pointer pointer = {held.x, held.y + panel_top(panel), held.left_button, SCREEN_H, panel->h};
+    const Pointer pointer = {held.x, held.y, held.left_button};
     const PointerStep step = pointer_step(pointer, now, who.bounds);
     active.power = step.values.power;
     active.alpha = step.values.alpha;
@@ -103,13 +101,13 @@ int aim_turn(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int
     const bool fired = frame_loop(
         speed_counter, leave, [&] { return seat.fire(); },
         [&] {
-            aiming_tick(active, cam, camx, panel, who, seat);
+            aiming_tick(active, cam, camx, who, seat);
             ticked = true;
         },
         [&] {
             const SeatPointer shown = seat.pointer();
-            draw_aiming_frame(player1, player2, terrain, cam, who, panel, shown.x,
-                              shown.y + panel_top(panel));
+            const ScreenPoint at = panel_to_screen(current_layout(), panel->h, shown.x, shown.y);
+            draw_aiming_frame(player1, player2, terrain, cam, who, panel, at.x, at.y);
         });
     // The gears' sound loops: left running by a button still held at SPACE or ESC, it
     // would whirr on through the shot, or in the menu, until the next turn. A turn that
@@ -127,7 +125,7 @@ void draw_aiming_frame(const Cannon &player1, const Cannon &player2, const Groun
     draw_scene(player1, player2, terrain, cam);
     begin_2d();
     draw_panel_numbers(panel, active, who);
-    draw_sprite_2d(panel, 0, SCREEN_H - panel->h);
+    draw_layout_sprite(panel, PANEL_ANCHOR, 0, LAYOUT_H - panel->h);
     draw_pointer(pointer_x, pointer_y);
     end_2d();
     show_frame();

@@ -5,6 +5,7 @@
 #include "assets.h"
 #include "camera.h"
 #include "cannon.h"
+#include "display.h"
 #include "ground.h"
 #include "match.h"
 #include "misc.h"
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,26 +59,61 @@ void suggest_pixel_format(int window_mode)
     allegro_gl_set(AGL_SUGGEST, AGL_COLOR_DEPTH | AGL_Z_DEPTH | AGL_DOUBLEBUFFER | window_mode);
 }
 
-void open_graphics_mode(const Settings &settings, const char *caption)
+// The window for windowed play: the size the settings ask for.
+void open_window(int width, int height)
 {
-    const int width = settings.screen_width, height = settings.screen_height;
     // X cannot make a window without area, and AllegroGL would wait for it for ever.
     if (width < 1 || height < 1)
         throw init_error("Error setting graphics mode.\n\n", "Resolution not supported");
-    suggest_pixel_format(settings.fullscreen ? AGL_FULLSCREEN : AGL_WINDOWED);
+    if (set_gfx_mode(GFX_OPENGL_WINDOWED, width, height, 0, 0) != 0)
+        throw init_error("Error setting graphics mode.\n\n", allegro_error);
+}
+
+// Full screen is a window as large as the monitor, at the monitor's own resolution, that
+// the window manager shows without decorations. Switching the display's mode instead
+// fails on desktops that offer no mode switch, and a crash would leave the desktop at the
+// game's resolution. The settings' width and height are for the windowed game.
+void open_full_screen()
+{
+    const Monitor monitor = game_monitor();
+    open_window(monitor.width, monitor.height);
+    cover_monitor(monitor);
+}
+
+void open_graphics_mode(const Settings &settings, const char *caption)
+{
+    suggest_pixel_format(AGL_WINDOWED);
     set_color_depth(32);
     set_window_title(caption);
-    const int driver = settings.fullscreen ? GFX_OPENGL_FULLSCREEN : GFX_OPENGL_WINDOWED;
-    if (set_gfx_mode(driver, width, height, 0, 0) == 0)
-        return;
-    // Many desktops, and every virtual X server, cannot switch the display's mode; a
-    // window of the same size still plays. config.txt keeps the player's choice.
-    if (settings.fullscreen) {
-        suggest_pixel_format(AGL_WINDOWED);
-        if (set_gfx_mode(GFX_OPENGL_WINDOWED, width, height, 0, 0) == 0)
-            return;
-    }
-    throw init_error("Error setting graphics mode.\n\n", allegro_error);
+    if (settings.fullscreen)
+        open_full_screen();
+    else
+        open_window(settings.screen_width, settings.screen_height);
+    follow_desktop_pointer();
+}
+
+// Set when the desktop or the terminal asked the game to end. No one is there to dismiss
+// a goodbye box then: the game leaves without one.
+volatile sig_atomic_t ended_by_signal = 0;
+
+void end_on_signal(int)
+{
+    ended_by_signal = 1;
+    request_close();
+}
+
+// A desktop that ends its session sends SIGTERM, Ctrl+C in the terminal SIGINT, a closed
+// terminal SIGHUP: each ends the game in order, as the close button does. Allegro puts its
+// own handlers for the first two in place as it starts (they abort without writing the
+// settings), so these go in after it.
+void end_in_order_on_signals()
+{
+    struct sigaction action = {};
+    action.sa_handler = end_on_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal_number, &action, nullptr);
 }
 
 // A start-up failure: the game's screen goes (when Allegro is up to close it), the
@@ -146,11 +183,14 @@ const char *caption_of(const LaunchOptions &options)
 // A network game that ended for a reason of its own says so instead of goodbye.
 void shut_down(Settings settings, const std::string &last_words)
 {
+    release_pointer();
     set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-    if (last_words.empty())
-        allegro_message(GOODBYE, GAME_NAME);
-    else
-        allegro_message("%s\n", last_words.c_str());
+    if (!ended_by_signal) {
+        if (last_words.empty())
+            allegro_message(GOODBYE, GAME_NAME);
+        else
+            allegro_message("%s\n", last_words.c_str());
+    }
     unload_game_datafiles();
     release_voice(changing_sample_voice);
     allegro_exit();
@@ -173,6 +213,7 @@ void start_libraries(const Settings &settings, const char *caption)
     // Allegro has opened the display and left Xlib's own handler in place, which would
     // hang the game if the server went away.
     XSetIOErrorHandler(x_connection_lost);
+    end_in_order_on_signals();
     // Without a callback Allegro ignores the window's close button.
     set_close_button_callback(request_close);
     install_allegro_gl();

@@ -72,10 +72,17 @@ BITMAP *image(int index)
     return static_cast<BITMAP *>(imagedat[index].dat);
 }
 
-void draw_outline(const MenuItem &item, int x_s, int y_s)
+// Where the menu picture's top-left corner stands in the 800 x 600 layout: in the middle.
+ScreenPoint picture_place(const BITMAP *picture)
 {
-    rect(screen, x_s + item.box_x1, y_s + item.box_y1, x_s + item.box_x2, y_s + item.box_y2,
-         makecol(255, 255, 255));
+    return {centred(LAYOUT_W, picture->w), centred(LAYOUT_H, picture->h)};
+}
+
+void draw_outline(const MenuItem &item, const BITMAP *picture)
+{
+    const ScreenPoint at = picture_place(picture);
+    layout_rect(ANCHOR_CENTRE, at.x + item.box_x1, at.y + item.box_y1, at.x + item.box_x2,
+                at.y + item.box_y2, makecol(255, 255, 255));
 }
 
 // The version line never changes, and text written on the OpenGL screen costs a drawing
@@ -119,7 +126,7 @@ BITMAP *player2_words_bitmap()
 // Right-aligned to two pixels from the screen's right edge, on the top row.
 void draw_version_line(BITMAP *line)
 {
-    draw_sprite_2d(line, SCREEN_W - 2 - line->w, 0);
+    draw_layout_sprite(line, ANCHOR_TOP_RIGHT, LAYOUT_W - 2 - line->w, 0);
 }
 
 // Writes the fifth item's words for a choice, centred on the face of its plate.
@@ -149,8 +156,10 @@ MenuPictures open_menu_pictures()
     BITMAP *const version = write_version_line();
     MenuPictures pictures;
     pictures.col = getpixel(picture, 0, 0);
-    pictures.x_s = centred(SCREEN_W, picture->w);
-    pictures.y_s = centred(SCREEN_H, picture->h);
+    const ScreenPoint place = picture_place(picture);
+    const ScreenPoint corner = to_screen(current_layout(), ANCHOR_CENTRE, place.x, place.y);
+    pictures.x_s = corner.x;
+    pictures.y_s = corner.y;
     pictures.picture = kept_by_driver(picture);
     pictures.logo = kept_by_driver(logo);
     pictures.version = kept_by_driver(version);
@@ -187,22 +196,30 @@ void draw_menu_frame(const MenuPictures &pictures, const MenuItem *item, bool ch
     rectfill(screen, 0, 0, SCREEN_W, SCREEN_H, pictures.col);
     draw_sprite_2d(pictures.picture, pictures.x_s, pictures.y_s);
     const BITMAP *const logo = pictures.logo;
-    draw_sprite_2d(pictures.logo, SCREEN_W - logo->w, SCREEN_H - logo->h);
+    draw_layout_sprite(pictures.logo, ANCHOR_BOTTOM_RIGHT, LAYOUT_W - logo->w, LAYOUT_H - logo->h);
     const MenuItem &player2 = MENU_ITEMS[PLAYER2_ITEM];
-    draw_sprite_2d(pictures.player2_label, pictures.x_s + player2.hot_x1 + 1,
-                   pictures.y_s + player2.hot_y1 + 1);
+    const ScreenPoint place = picture_place(pictures.picture);
+    draw_layout_sprite(pictures.player2_label, ANCHOR_CENTRE, place.x + player2.hot_x1 + 1,
+                       place.y + player2.hot_y1 + 1);
     if (item)
-        draw_outline(*item, pictures.x_s, pictures.y_s);
+        draw_outline(*item, pictures.picture);
     if (chosen) {
         end_2d();
         return;
     }
     draw_version_line(pictures.version);
     if (status)
-        draw_sprite_2d(status, 2, 0);
+        draw_layout_sprite(status, ANCHOR_TOP_LEFT, 2, 0);
     draw_pointer(pointer_x, pointer_y);
     end_2d();
     show_frame();
+}
+
+const MenuItem *menu_item_under(const MenuPictures &pictures, int x, int y)
+{
+    const ScreenPoint at = to_layout(current_layout(), ANCHOR_CENTRE, x, y);
+    const ScreenPoint place = picture_place(pictures.picture);
+    return menu_item_at(at.x - place.x, at.y - place.y);
 }
 
 namespace {
@@ -235,8 +252,7 @@ menu_choice menu(const std::function<BITMAP *()> &status_line)
             return CHOICE_EXIT;
         const int pointer_x = mouse_x, pointer_y = mouse_y;
         const bool button = (mouse_b & 1) != 0;
-        const MenuItem *const item =
-            menu_item_at(pointer_x - pictures.x_s, pointer_y - pictures.y_s);
+        const MenuItem *const item = menu_item_under(pictures, pointer_x, pointer_y);
         if (hover_sound_due(item, choice_flag))
             play_effect(SND_HOVER);
         const bool on_player2 = item && item->result == CHOICE_PLAYER2;

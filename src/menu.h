@@ -2,6 +2,7 @@
 #pragma once
 
 #include "globals.h"
+#include "layout.h"
 
 // One item of the menu picture, in pixels from the picture's top-left corner, both
 // ends included.
@@ -49,12 +50,15 @@ struct MenuPictures {
     BITMAP *player2_words = nullptr;   // the fifth item's words, written when they change
     BITMAP *player2_label = nullptr;   // the same as the driver keeps it, drawn each frame
     int col = 0;                 // the background: the menu picture's pixel at (0, 0)
-    int x_s = 0, y_s = 0;        // the menu picture's top-left corner on screen
+    int x_s = 0, y_s = 0;        // the menu picture's top-left corner on screen, screen pixels
 };
 
 MenuPictures open_menu_pictures();
 // Releases what open_menu_pictures made.
 void close_menu_pictures(MenuPictures &pictures);
+
+// The item under screen point (x, y), or null.
+const MenuItem *menu_item_under(const MenuPictures &pictures, int x, int y);
 
 // One menu frame, flip included, with the pointer at (pointer_x, pointer_y) and the
 // outline of the item under it (none when item is null). The frame in which an item is

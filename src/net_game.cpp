@@ -78,8 +78,8 @@ public:
         begin_2d();
         clear_bitmap(screen);
         rectfill(screen, 0, 0, SCREEN_W, SCREEN_H, makecol(NOTICE_RED, NOTICE_GREEN, NOTICE_BLUE));
-        draw_sprite_2d(top, centred(SCREEN_W, top->w), SCREEN_H / 2 - top->h - 6);
-        draw_sprite_2d(bottom, centred(SCREEN_W, bottom->w), SCREEN_H / 2 + 6);
+        draw_layout_sprite(top, ANCHOR_CENTRE, centred(LAYOUT_W, top->w), LAYOUT_H / 2 - top->h - 6);
+        draw_layout_sprite(bottom, ANCHOR_CENTRE, centred(LAYOUT_W, bottom->w), LAYOUT_H / 2 + 6);
         end_2d();
         show_frame();
         // Nothing moves on a waiting screen: the other game on this machine gets the time.

@@ -197,6 +197,7 @@ bool panel_can_show(const AimValues &values, const TurnBounds &bounds)
     const auto inside = [slack](double value, double lower, double upper) {
         return value >= lower - slack && value <= upper + slack;
     };
-    return inside(values.power, 10.1, 69.9) && inside(values.alpha, 15.0, 89.9) &&
+    return inside(values.power, POWER_LOWER, POWER_UPPER) &&
+           inside(values.alpha, ALPHA_LOWER, ALPHA_UPPER) &&
            inside(values.theta, bounds.lower, bounds.upper);
 }

@@ -98,16 +98,103 @@ void end_2d()
     allegro_gl_unset_allegro_mode();
 }
 
+Layout current_layout()
+{
+    return layout_of(SCREEN_W, SCREEN_H);
+}
+
+namespace {
+
+// Allegro's drawing on screen in Allegro mode becomes OpenGL geometry, so a model-view
+// scale enlarges pictures and boxes alike; a sprite's texture is sampled at its nearest
+// texel, so each picture pixel becomes a sharp square. Glyphs written on screen would not
+// grow (they are drawn as raster bitmaps): the 2D screens write their texts into
+// pictures first.
+void begin_scaled(int x, int y)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glTranslatef(static_cast<float>(x), static_cast<float>(y), 0.0f);
+    const float scale = static_cast<float>(current_layout().scale);
+    glScalef(scale, scale, 1.0f);
+}
+
+void end_scaled()
+{
+    glPopMatrix();
+}
+
+// Drawn once into a picture of its own, so that it scales like every other picture.
+BITMAP *pointer_picture = nullptr;
+
+BITMAP *pointer_sprite()
+{
+    if (pointer_picture)
+        return pointer_picture;
+    pointer_picture = create_bitmap(7, 7);
+    clear_to_color(pointer_picture, bitmap_mask_color(pointer_picture));
+    circle(pointer_picture, 3, 3, 3, makecol(0, 0, 0));
+    circlefill(pointer_picture, 3, 3, 2, makecol(255, 255, 255));
+    return pointer_picture;
+}
+
+} // namespace
+
 void draw_sprite_2d(BITMAP *sprite, int x, int y)
 {
-    draw_sprite(screen, sprite, x, y);
+    begin_scaled(x, y);
+    draw_sprite(screen, sprite, 0, 0);
+    end_scaled();
     glDisable(GL_TEXTURE_2D);
+}
+
+void draw_layout_sprite(BITMAP *sprite, anchor held_on, int x, int y)
+{
+    const ScreenPoint at = to_screen(current_layout(), held_on, x, y);
+    draw_sprite_2d(sprite, at.x, at.y);
+}
+
+void write_layout_text(const FONT *font, const char *text, anchor held_on, int x, int y,
+                       int colour, int background)
+{
+    const int width = text_length(font, text);
+    BITMAP *const words = create_bitmap(width, text_height(font));
+    clear_to_color(words, bitmap_mask_color(words));
+    textout_ex(words, font, text, 0, 0, colour, background);
+    // Where Allegro's own centred text starts.
+    draw_layout_sprite(words, held_on, x - width / 2, y);
+    destroy_bitmap(words);
+}
+
+void layout_rectfill(anchor held_on, int x1, int y1, int x2, int y2, int colour)
+{
+    const ScreenPoint at = to_screen(current_layout(), held_on, 0, 0);
+    begin_scaled(at.x, at.y);
+    // AllegroGL fills up to the far corner's pixel edge, not past it: one more makes the
+    // far corner's pixel part of the box, as Allegro's rectfill means it.
+    rectfill(screen, x1, y1, x2 + 1, y2 + 1, colour);
+    end_scaled();
+}
+
+void layout_rect(anchor held_on, int x1, int y1, int x2, int y2, int colour)
+{
+    layout_rectfill(held_on, x1, y1, x2, y1, colour);
+    layout_rectfill(held_on, x1, y2, x2, y2, colour);
+    layout_rectfill(held_on, x1, y1, x1, y2, colour);
+    layout_rectfill(held_on, x2, y1, x2, y2, colour);
 }
 
 void draw_pointer(int x, int y)
 {
     // The pointer goes over whatever was drawn last, a sprite's texture included.
     glDisable(GL_TEXTURE_2D);
-    circle(screen, x, y, 3, makecol(0, 0, 0));
-    circlefill(screen, x, y, 2, makecol(255, 255, 255));
+    const int half = 3 * current_layout().scale;
+    draw_sprite_2d(pointer_sprite(), x - half, y - half);
+}
+
+void release_pointer()
+{
+    if (pointer_picture)
+        destroy_bitmap(pointer_picture);
+    pointer_picture = nullptr;
 }

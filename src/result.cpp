@@ -3,17 +3,7 @@
 
 #include "render.h"
 
-namespace {
-
-// A fixed text, centred on x with its top at y. Passed through "%s" so that nothing in
-// it is ever taken for a format. Background 0: Allegro's default text mode, which
-// the game never changes, paints each text's cell black.
-void write_centred(const FONT *font, int x, int y, int colour, const char *text)
-{
-    textprintf_centre_ex(screen, font, x, y, colour, 0, "%s", text);
-}
-
-} // namespace
+#include <cstdio>
 
 void draw_result_screen(int player1_score, int player2_score, int winner)
 {
@@ -25,22 +15,30 @@ void draw_result_screen(int player1_score, int player2_score, int winner)
     clear_bitmap(screen);
     rectfill(screen, 0, 0, SCREEN_W, SCREEN_H, makecol(40, 40, 40));
 
+    // Laid out for 800 x 600: each player's column 200 pixels in from its own side, the
+    // dash and the winner in the middle, the rows about the screen's middle line.
     const FONT *font = static_cast<const FONT *>(fontdat[FNT_RESULT_LARGE].dat);
     const int white = makecol(255, 255, 255);
     const int left_x = 200;
-    const int right_x = SCREEN_W - 200;
-    const int middle_x = SCREEN_W / 2;
-    const int names_y = SCREEN_H / 2 - 50;
-    const int scores_y = SCREEN_H / 2 + 50;
-    const int winner_y = SCREEN_H / 2 + 150;
-
-    write_centred(font, left_x, names_y, white, "Player 1");
-    write_centred(font, right_x, names_y, white, "Player 2");
-    write_centred(font, middle_x, scores_y, white, "-");
-    textprintf_centre_ex(screen, font, left_x, scores_y, white, 0, "%d", player1_score);
-    textprintf_centre_ex(screen, font, right_x, scores_y, white, 0, "%d", player2_score);
-    if (winner > 0)
-        textprintf_centre_ex(screen, font, middle_x, winner_y, white, 0, "PLAYER %d WINS!", winner);
+    const int right_x = LAYOUT_W - 200;
+    const int middle_x = LAYOUT_W / 2;
+    const int names_y = LAYOUT_H / 2 - 50;
+    const int scores_y = LAYOUT_H / 2 + 50;
+    const int winner_y = LAYOUT_H / 2 + 150;
+    // Background 0: Allegro's default text mode, which the game never changes, paints
+    // each text's cell black. The texts are the game's own, never read as formats.
+    char text[32];
+    write_layout_text(font, "Player 1", ANCHOR_LEFT, left_x, names_y, white, 0);
+    write_layout_text(font, "Player 2", ANCHOR_RIGHT, right_x, names_y, white, 0);
+    write_layout_text(font, "-", ANCHOR_CENTRE, middle_x, scores_y, white, 0);
+    snprintf(text, sizeof text, "%d", player1_score);
+    write_layout_text(font, text, ANCHOR_LEFT, left_x, scores_y, white, 0);
+    snprintf(text, sizeof text, "%d", player2_score);
+    write_layout_text(font, text, ANCHOR_RIGHT, right_x, scores_y, white, 0);
+    if (winner > 0) {
+        snprintf(text, sizeof text, "PLAYER %d WINS!", winner);
+        write_layout_text(font, text, ANCHOR_CENTRE, middle_x, winner_y, white, 0);
+    }
     end_2d();
     show_frame();
 }

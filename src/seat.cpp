@@ -45,15 +45,17 @@ SeatPointer pointer_towards(const AimValues &now, const AimValues &target, const
 Seat person_seat()
 {
     // The mouse is read in screen pixels; the seat speaks in the panel's own.
-    auto top = std::make_shared<int>(0);
+    auto panel_h = std::make_shared<int>(0);
     Seat seat;
-    seat.begin_turn = [top](const SeatTurn &turn) {
+    seat.begin_turn = [panel_h](const SeatTurn &turn) {
         const BITMAP *panel = static_cast<BITMAP *>(imagedat[aiming_player(turn.player).panel].dat);
-        // The panel sits in the screen's bottom-left corner.
-        *top = SCREEN_H - panel->h;
+        *panel_h = panel->h;
     };
     seat.tick = [](const AimValues &) {};
-    seat.pointer = [top] { return SeatPointer{mouse_x, mouse_y - *top, (mouse_b & 1) != 0}; };
+    seat.pointer = [panel_h] {
+        const ScreenPoint at = panel_pixel(layout_of(SCREEN_W, SCREEN_H), *panel_h, mouse_x, mouse_y);
+        return SeatPointer{at.x, at.y, (mouse_b & 1) != 0};
+    };
     seat.fire = [] { return key[KEY_SPACE] != 0; };
     return seat;
 }

@@ -4,9 +4,10 @@
 # -noreset: the server would otherwise reset whenever its last client leaves, and a
 # game connecting in that moment would find no display. -r: no key auto-repeat, so a
 # key held a little long under load never becomes a second press.
+# XRUN_SCREEN gives the screen's size and depth (1024x768x24 by default).
 set -u
 dir=$(mktemp -d)
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset -r >"$dir/display" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 1 -screen 0 "${XRUN_SCREEN:-1024x768x24}" -nolisten tcp -noreset -r >"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
 for _ in $(seq 1 200); do
     [ -s "$dir/display" ] && break
@@ -19,8 +20,20 @@ if [ ! -s "$dir/display" ]; then
     exit 1
 fi
 export DISPLAY=":$(head -n1 "$dir/display")"
+# XRUN_WM names a window manager to run on the server, for tests of the game under one;
+# the test starts once it has taken the screen.
+wm=
+if [ -n "${XRUN_WM:-}" ]; then
+    "$XRUN_WM" >"$dir/wm.log" 2>&1 &
+    wm=$!
+    for _ in $(seq 1 200); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.05
+    done
+fi
 "$@"
 rc=$?
+[ -n "$wm" ] && kill "$wm" 2>/dev/null
 kill "$xvfb" 2>/dev/null
 wait "$xvfb" 2>/dev/null
 rm -rf "$dir"

@@ -100,9 +100,24 @@ visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | hea
 wait_for_game_window() {
     wait_until "the window 'Rovodoruvo'" eval '[ -n "$(visible_window Rovodoruvo)" ]'
     GAME_WINDOW=$(visible_window Rovodoruvo)
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$GAME_WINDOW")"
-    GAME_X=$X GAME_Y=$Y GAME_W=$WIDTH GAME_H=$HEIGHT
+    wait_until "the window manager, if one runs, to place the window" window_placed
+    read -r GAME_X GAME_Y GAME_W GAME_H <<<"$(window_geometry "$GAME_WINDOW")"
+}
+
+# "X Y WIDTH HEIGHT" of a window's inside, X and Y on the screen. xwininfo, because
+# xdotool counts a window manager's title bar twice in the position.
+window_geometry() {
+    xwininfo -id "$1" | awk -F: '
+        /Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+        /Width/ { w = $2 } /Height/ { h = $2 }
+        END { printf "%d %d %d %d\n", x, y, w, h }'
+}
+
+# A window manager moves a new window into its frame: the window is where it stays once
+# the frame is there (openbox and its kind set _NET_FRAME_EXTENTS then). Without one, at once.
+window_placed() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || return 0
+    xprop -id "$GAME_WINDOW" _NET_FRAME_EXTENTS 2>/dev/null | grep -q ' = '
 }
 
 window_gone() { [ -z "$(visible_window Rovodoruvo)" ]; }
@@ -151,13 +166,26 @@ read_menu_size() {
     read -r MENU_W MENU_H <<<"$size"
 }
 
+# The 2D screens' scale: screen pixels per pixel of their 800 x 600 layout. A test of a
+# larger screen sets it (layout_scale).
+SCALE=1
+layout_scale() {
+    local s=$(($1 / 800))
+    [ $(($2 / 600)) -lt $s ] && s=$(($2 / 600))
+    echo $((s < 1 ? 1 : s))
+}
+
 # pointer_shown X Y : the game's pointer is drawn at window position (X, Y): on the row
-# through its middle, black ring, five white pixels of the dot, black ring.
+# through its middle, black ring, five white pixels of the dot, black ring, each pixel
+# SCALE wide.
 pointer_shown() {
-    local row
-    row=$(import -window root -crop "7x1+$((GAME_X + $1 - 3))+$((GAME_Y + $2))" -depth 8 txt:- |
-        sed -n 's/^[0-9],0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | tr '\n' ,)
-    [ "$row" = "0 0 0,$WHITE,$WHITE,$WHITE,$WHITE,$WHITE,0 0 0," ]
+    local row expected="" i
+    row=$(import -window root -crop "$((7 * SCALE))x1+$((GAME_X + $1 - 3 * SCALE))+$((GAME_Y + $2))" -depth 8 txt:- |
+        sed -n 's/^[0-9]*,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | tr '\n' ,)
+    for i in $(seq $((7 * SCALE))); do
+        if [ "$i" -le "$SCALE" ] || [ "$i" -gt $((6 * SCALE)) ]; then expected+="0 0 0,"; else expected+="$WHITE,"; fi
+    done
+    [ "$row" = "$expected" ]
 }
 
 # Moves the pointer to window position (X, Y) until the game draws it there. Allegro
@@ -168,15 +196,20 @@ move_pointer_until_shown() {
     pointer_shown "$1" "$2"
 }
 
-# menu_point X Y : moves the pointer to position (X, Y) of the menu picture, which the
-# menu centres in the window with truncated halves, and waits until the menu shows it there.
+# Window position of the menu picture's pixel (X, Y), or of its top-left corner: the
+# menu centres the picture in its 800 x 600 layout with truncated halves, and centres
+# the layout, SCALE times as large, in the window.
+menu_x() { echo $(((GAME_W - 800 * SCALE) / 2 + (400 - MENU_W / 2 + ${1:-0}) * SCALE)); }
+menu_y() { echo $(((GAME_H - 600 * SCALE) / 2 + (300 - MENU_H / 2 + ${1:-0}) * SCALE)); }
+
+# menu_point X Y : moves the pointer to position (X, Y) of the menu picture and waits
+# until the menu shows it there.
 menu_point() {
-    local x=$((GAME_W / 2 - MENU_W / 2 + $1)) y=$((GAME_H / 2 - MENU_H / 2 + $2))
-    wait_until "the pointer at $1, $2 of the menu picture" move_pointer_until_shown $x $y
+    wait_until "the pointer at $1, $2 of the menu picture" move_pointer_until_shown "$(menu_x "$1")" "$(menu_y "$2")"
 }
 
 menu_pixel_is() {
-    pixel_is $((GAME_W / 2 - MENU_W / 2 + $1)) $((GAME_H / 2 - MENU_H / 2 + $2)) "$3"
+    pixel_is "$(menu_x "$1")" "$(menu_y "$2")" "$3"
 }
 
 # The menu has been drawn once the corners of the window show its background and the

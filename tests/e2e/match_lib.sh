@@ -73,7 +73,7 @@ remember_menu() {
 }
 menu_picture_steady() {
     grab
-    cut_out $((GAME_W / 2 - MENU_W / 2)) $((GAME_H / 2 - MENU_H / 2)) "$MENU_W" "$MENU_H" "$SCRATCH/menu_now.png"
+    cut_out "$(menu_x)" "$(menu_y)" $((MENU_W * SCALE)) $((MENU_H * SCALE)) "$SCRATCH/menu_now.png"
     local last=$MENU_PICTURE
     MENU_PICTURE=$SCRATCH/menu_$RANDOM.png
     mv "$SCRATCH/menu_now.png" "$MENU_PICTURE"
@@ -91,7 +91,7 @@ pointer_parked() {
 back_in_menu() {
     pointer_parked || return 1
     grab
-    cut_out $((GAME_W / 2 - MENU_W / 2)) $((GAME_H / 2 - MENU_H / 2)) "$MENU_W" "$MENU_H" "$SCRATCH/menu_now.png"
+    cut_out "$(menu_x)" "$(menu_y)" $((MENU_W * SCALE)) $((MENU_H * SCALE)) "$SCRATCH/menu_now.png"
     same_picture "$SCRATCH/menu_now.png" "$MENU_PICTURE"
 }
 
@@ -130,13 +130,18 @@ dismiss_result() {
     fail "the result screen stayed after five keys"
 }
 
+# Window position of the aiming panel's pixel (X, Y): the panel holds on to the window's
+# bottom-left corner, SCALE times as large.
+panel_x() { echo $(($1 * SCALE)); }
+panel_y() { echo $((PANEL_TOP + $1 * SCALE)); }
+
 # Whose aiming panel is at the bottom-left corner, from one grab: "none" unless its power
 # field is black; then 1 or 2 by the colour of its header, blue or red.
 panel_owner() {
     grab
     local field r g b
     read -r field r g b <<<"$(convert "$FRAME" -format \
-        "%[fx:round(255*p{126,$((PANEL_TOP + 64))}.intensity)] $(rgb_format 10 $((PANEL_TOP + 4)))" info:)"
+        "%[fx:round(255*p{$(panel_x 126),$(panel_y 64)}.intensity)] $(rgb_format "$(panel_x 10)" "$(panel_y 4)")" info:)"
     if [ "$field" != 0 ]; then
         echo none
     elif [ $((b - r)) -gt 40 ]; then
@@ -150,10 +155,10 @@ panel_owner() {
 panel_of() { [ "$(panel_owner)" = "$1" ]; }
 power_field() {  # the power field's pixels, as a checksum
     grab
-    convert "$FRAME" -crop 50x28+78+$((PANEL_TOP + 38)) +repage rgb:- | md5sum
+    convert "$FRAME" -crop $((50 * SCALE))x$((28 * SCALE))+$(panel_x 78)+$(panel_y 38) +repage rgb:- | md5sum
 }
 hold_power_minus() {  # seconds
-    point_at 135 $((PANEL_TOP + 58))
+    point_at "$(panel_x 135)" "$(panel_y 58)"
     xdotool mousedown 1
     sleep "$1"
     xdotool mouseup 1
@@ -278,13 +283,16 @@ contains() {  # picture, part: the part appears in the picture pixel for pixel
 # Exit from the menu: the goodbye text, exit code 0 and the settings written back whole,
 # player 2 played by the choice given (default 0, a person).
 exit_from_menu() {
+    click_exit
+    expect_left_as_exit "$@"
+}
+click_exit() {
     menu_point $EXIT_ITEM
     local tries
     for tries in 1 2 3 4 5; do
         click
         window_gone && break
     done
-    expect_left_as_exit "$@"
 }
 
 # The game has left, or is leaving, as Exit leaves; the argument as exit_from_menu's.

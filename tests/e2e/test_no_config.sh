@@ -1,6 +1,6 @@
-# Without config.txt the game asks for full screen, which an X server that cannot switch
-# modes refuses: it falls back to a window of the same size, and a normal end writes the
-# default seven-line file. With sound off the game plays nothing and still ends normally.
+# Without config.txt the game plays full screen: it covers the X server's 1024 x 768
+# screen at that resolution, and a normal end writes the default seven-line file, the
+# windowed size in it untouched. With sound off the game plays nothing and still ends normally.
 source "$SOURCE_DIR/tests/e2e/lib.sh"
 
 e2e_scratch
@@ -18,9 +18,9 @@ play_to_exit() {
     stdout_is "$GOODBYE" || fail "goodbye text on standard output: $(cat "$SCRATCH/stdout")"
 }
 
-play_to_exit "800 x 600"
+play_to_exit "$(xdotool getdisplaygeometry | tr ' ' x | sed 's/x/ x /')"
 config_is "$DEFAULT_CONFIG" || fail "config.txt is not the default file: $(cat "$SCRATCH/config.txt")"
-note "no config.txt: a window instead of full screen, the default file written at the end"
+note "no config.txt: full screen over the whole screen, the default file written at the end"
 
 write_config "[FULLSCREEEN] 0" "[SCREENWIDTH] 640" "[SCREENHEIGHT] 480" "[SOUND_ON] 0"
 rm -f "$SOUND_FILE"

@@ -9,15 +9,11 @@
 
 namespace {
 
-const int SCREEN = 600;
-const int PANEL = 160;          // any panel height: rows are counted from the panel's top
-const int TOP = SCREEN - PANEL; // screen row of the panel's first row
-
 const AimValues START = {50.0f, 30.0f, 0.0f};
 
 Pointer held_at(int x, int panel_y)
 {
-    return {x, TOP + panel_y, true, SCREEN, PANEL};
+    return {x, panel_y, true};
 }
 
 std::string shown(float value)
@@ -91,15 +87,6 @@ TEST(PointerStep, ReleasedButtonStopsTheSoundAndMovesNothing)
     const PointerStep step = pointer_step(up, START, PLAYER1_AIMING.bounds);
     EXPECT_EQ(step.values.alpha, START.alpha);
     EXPECT_EQ(step.sound, ADJUST_STOP);
-}
-
-TEST(PointerStep, RowsAreCountedFromThePanelsTopWhateverItsHeight)
-{
-    // A taller panel starts higher on the screen: the same screen row is a different button.
-    const Pointer pointer = {135, SCREEN - 200 + 78, true, SCREEN, 200};
-    EXPECT_EQ(pointer_step(pointer, START, PLAYER1_AIMING.bounds).values.alpha, 30.1f);
-    const Pointer same_row_short_panel = {135, SCREEN - 200 + 78, true, SCREEN, 100};
-    EXPECT_EQ(pointer_step(same_row_short_panel, START, PLAYER1_AIMING.bounds).sound, ADJUST_STOP);
 }
 
 namespace {

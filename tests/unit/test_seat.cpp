@@ -9,9 +9,6 @@
 
 namespace {
 
-const int SCREEN = 600;
-const int PANEL = 160;
-
 // Ticks of pointer_towards fed through the panel's own pointer step, as the aiming turn does.
 struct Moves {
     AimValues values;
@@ -25,7 +22,7 @@ Moves run_towards(AimValues values, const AimValues &target, const TurnBounds &b
     Moves run = {values, 0, 0, 0};
     for (; run.ticks < 10000; ++run.ticks) {
         const SeatPointer held = pointer_towards(run.values, target, bounds);
-        const Pointer pointer = {held.x, held.y + SCREEN - PANEL, held.left_button, SCREEN, PANEL};
+        const Pointer pointer = {held.x, held.y, held.left_button};
         const PointerStep step = pointer_step(pointer, run.values, bounds);
         const int moved = (step.values.power != run.values.power) +
                           (step.values.alpha != run.values.alpha) +
@@ -103,7 +100,7 @@ TEST(ComputerSeat, SetsItsAimThroughThePanelThenFires)
         for (; ticks < 5000 && !seat.fire(); ++ticks) {
             seat.tick(values);
             const SeatPointer held = seat.pointer();
-            const Pointer pointer = {held.x, held.y + SCREEN - PANEL, held.left_button, SCREEN, PANEL};
+            const Pointer pointer = {held.x, held.y, held.left_button};
             const AimValues after = pointer_step(pointer, values, turn.bounds).values;
             if (after.power != values.power || after.alpha != values.alpha || after.theta != values.theta) {
                 first_move = first_move < 0 ? ticks : first_move;
