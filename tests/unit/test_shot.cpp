@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shot.h"
+#include "../data/sounds.h"
 
 #include <cmath>
 #include <vector>
