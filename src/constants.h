@@ -36,6 +36,14 @@ enum menu_choice {
     CHOICE_PLAYER2 = 4     // who plays player 2: the menu moves to the next and stays
 };
 
+// Who plays player 2; the numbers are those of config.txt's seventh line.
+enum player2_choice {
+    PLAYER2_PERSON = 0,          // a person at this keyboard (or, in a network game, the guest)
+    PLAYER2_COMPUTER_EASY = 1,   // the computer, playing as a beginner would
+    PLAYER2_COMPUTER_HARD = 2    // the computer, close to a practised player
+};
+const int PLAYER2_CHOICES = 3;
+
 // The game's one source of random numbers: rand() brought to 0..32767. Every random
 // choice (cannon places, wall height, particle velocities) goes through it, so a
 // test can point it at a fixed sequence.

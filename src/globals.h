@@ -23,8 +23,6 @@
 extern std::atomic<int> speed_counter;
 extern int use_texturing;           // non-zero: field and wall drawn textured (config.txt)
 extern int use_mipmapping;          // non-zero: field and wall textures get mipmaps (config.txt)
-extern int player2_computer;        // who plays player 2: 0 a person at this keyboard, 1 the computer
-                                    // (easy), 2 the computer (hard); config.txt, the menu's fifth item
 extern DATAFILE *texturedat;        // data/texture.dat: ground and wall textures
 extern DATAFILE *imagedat;          // data/images.dat: menu picture, aiming panels, logo
 extern DATAFILE *fontdat;           // data/fonts.dat: version line, panel numbers, result texts,
@@ -46,7 +44,8 @@ extern std::atomic<bool> close_requested;
 // The close button's callback: it only raises close_requested.
 void request_close();
 
-// True while ESC is held, or once the match has been abandoned away from this keyboard.
+// True while ESC is held, unless the controls card takes it, or once the match has been
+// abandoned away from this keyboard.
 bool esc_down();
 // Set by a network game: true once the other machine abandoned the match or left, which
 // every phase then takes as its own ESC. Null at one keyboard.

@@ -139,8 +139,8 @@ Message message_of(message_type type)
     return message;
 }
 
-// The aiming turn on the machine whose player aims: this machine's mouse and SPACE, with
-// the panel's values sent on each tick they have changed.
+// The aiming turn on the machine whose player aims: this machine's mouse, aiming keys and
+// SPACE, with the panel's values sent on each tick they have changed.
 Seat relaying_seat(NetLink &link)
 {
     const Seat person = person_seat();
@@ -424,7 +424,10 @@ void host_game(NetLink &link, Cannon &player1, Cannon &player2, Ground &terrain,
     TextLine status;
     uint16_t matches = 0;
     for (;;) {
-        const menu_choice choice = menu([&] { return status.show(host_status(link, news)); });
+        // Player 2 is the guest, whatever config.txt says of this keyboard's games.
+        player2_choice guest = PLAYER2_PERSON;
+        const menu_choice choice =
+            menu(guest, [&] { return status.show(host_status(link, news)); });
         if (choice == CHOICE_EXIT)
             return;
         if (!wait_for_guest(link, news))
