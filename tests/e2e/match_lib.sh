@@ -314,3 +314,22 @@ card_shown() {
     [ "$(rgb $CARD_X $CARD_Y)" = "255 248 228" ] && [ "$(rgb $((CARD_X + 10)) $((CARD_Y + 210)))" = "20 30 60" ]
 }
 card_hidden() { ! card_shown; }
+
+# Holds a key until the panel's field has moved off what it showed, then lets it go. On a
+# loaded machine one frame can outlast a short press, and the steps after it read the key
+# already let go; a player holds on until the number moves, and so does this.
+hold_until_moved() {  # key field
+    local key=$1 field=$2 before
+    before=$(panel_number "$field")
+    xdotool keydown "$key"
+    wait_until "$key to move $field off $before" eval '[ "$(panel_number "$field")" != "$before" ]'
+    xdotool keyup "$key"
+}
+# Holds a key until a condition holds, then lets it go.
+hold_until() {  # key what command...
+    local key=$1
+    shift
+    xdotool keydown "$key"
+    wait_until "$@"
+    xdotool keyup "$key"
+}

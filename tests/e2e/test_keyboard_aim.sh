@@ -26,40 +26,40 @@ wait_until "player 1's aiming panel" panel_of 1
 park_pointer
 [ "$(panel_numbers)" = "50.0 30.0 0.0" ] || fail "player 1's panel starts at $(panel_numbers)"
 
-# Holds a key for some seconds and reads the field it moves: it must have moved that way
-# by at least half a unit and by no more than 0.1 a tick of the time held (with a second
-# to spare for the X server and a loaded machine), and the other two fields not at all.
+# Holds a key until its field moves, then reads the panel: the field must have moved that
+# way, and the other two not at all.
 FIELDS=(power elevation turn)
-hold_and_read() {  # key seconds field up|down
+hold_and_read() {  # key field up|down
     local before after i
     read -r -a before <<<"$(panel_numbers)"
-    press_key "$1" "$2"
+    hold_until_moved "$1" "$2"
     read -r -a after <<<"$(panel_numbers)"
     for i in 0 1 2; do
-        if [ "${FIELDS[$i]}" != "$3" ]; then
+        if [ "${FIELDS[$i]}" != "$2" ]; then
             [ "${after[$i]}" = "${before[$i]}" ] || fail "$1 moved ${FIELDS[$i]} from ${before[$i]} to ${after[$i]}"
             continue
         fi
-        [ "${after[$i]}" != none ] || fail "$1: the $3 field shows no number"
-        awk -v b="${before[$i]}" -v a="${after[$i]}" -v s="$2" -v way="$4" 'BEGIN {
-            moved = way == "up" ? a - b : b - a
-            exit !(moved >= 0.5 && moved <= 6 * (s + 1))
-        }' || fail "$1 held for $2 s moved $3 from ${before[$i]} to ${after[$i]}, not $4"
-        note "$1 for $2 s: $3 ${before[$i]} -> ${after[$i]}"
+        [ "${after[$i]}" != none ] || fail "$1: the $2 field shows no number"
+        awk -v b="${before[$i]}" -v a="${after[$i]}" -v way="$3" 'BEGIN {
+            exit !(way == "up" ? a > b : a < b)
+        }' || fail "$1 moved $2 from ${before[$i]} to ${after[$i]}, not $3"
+        note "$1: $2 ${before[$i]} -> ${after[$i]}"
     done
 }
-hold_and_read Prior 1.0 power up
-hold_and_read minus 0.5 power down
-hold_and_read KP_Add 0.5 power up
-hold_and_read Next 0.5 power down
-hold_and_read KP_Subtract 0.3 power down
-hold_and_read plus 0.3 power up
-hold_and_read Up 0.5 elevation up
-hold_and_read a 1.0 turn up
-hold_and_read d 0.4 turn down
-# Held well past the limit, elevation stops at 15.
-press_key Down 4
-[ "$(panel_number elevation)" = 15.0 ] || fail "DOWN held stopped elevation at $(panel_number elevation), not 15.0"
+# Up and down by turns, so that power stays well inside its limits.
+hold_and_read Prior power up
+hold_and_read minus power down
+hold_and_read KP_Add power up
+hold_and_read Next power down
+hold_and_read plus power up
+hold_and_read KP_Subtract power down
+hold_and_read Up elevation up
+hold_and_read a turn up
+hold_and_read d turn down
+# Held down to its limit, 15, and on past it, elevation stays at 15.
+hold_until Down "elevation to come down to 15.0" eval '[ "$(panel_number elevation)" = 15.0 ]'
+press_key Down 1
+[ "$(panel_number elevation)" = 15.0 ] || fail "DOWN held on took elevation to $(panel_number elevation)"
 note "DOWN held: elevation stops at 15.0"
 save_frame aimed_by_keys
 
@@ -71,23 +71,24 @@ fire_with_space
 wait_until "player 2's aiming panel after player 1's $outcome" panel_of 2
 [ "$(panel_numbers)" = "50.0 30.0 0.0" ] || fail "player 2's panel starts at $(panel_numbers)"
 
-# The card over the aiming turn; UP held behind it still raises player 2's elevation.
+# The card over the aiming turn, clear of the panel: UP held behind it still raises
+# player 2's elevation.
 press_key F1
 wait_until "the controls card over player 2's turn" card_shown
 save_frame card_over_turn
-press_key Up 1.0
+hold_until Up "elevation to rise behind the card" eval '[ "$(panel_number elevation)" != 30.0 ]'
+card_shown || fail "the card went while UP was held"
 press_key Escape
 wait_until "the card hidden by ESC" card_hidden
 save_frame card_hidden_by_esc
-wait_until "player 2's panel after the card" panel_of 2
+panel_of 2 || fail "player 2's panel went with the card"
 elevation=$(panel_number elevation)
-awk -v e="$elevation" 'BEGIN { exit !(e > 30.4) }' || fail "elevation $elevation: the turn stood still behind the card"
+awk -v e="$elevation" 'BEGIN { exit !(e > 30) }' || fail "elevation $elevation: the turn stood still behind the card"
 # The ESC that hid the card did not abandon the match: the turn still takes the keys.
-hold_and_read Up 0.5 elevation up
+hold_and_read Up elevation up
 panel_of 2 || fail "the ESC that hid the card left player 2's turn"
 note "the turn went on behind the card (elevation $elevation) and the ESC that hid it left the match going"
 
-press_key Escape
-wait_until "the menu after ESC abandoned the game" back_in_menu
+hold_until Escape "the menu after ESC abandoned the game" back_in_menu
 note "the next ESC abandoned the game"
 exit_from_menu

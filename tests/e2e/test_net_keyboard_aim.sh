@@ -20,7 +20,8 @@ choose "$SINGLE_GAME"
 wait_until "player 1's panel on the host" panel_of 1
 park_pointer
 
-press_key Next 2.0
+hold_until Next "PAGE DOWN to bring the host's power under 46" \
+    eval 'p=$(panel_number power); [ "$p" != none ] && awk -v p="$p" "BEGIN { exit !(p < 46) }"'
 host_power=$(panel_number power)
 awk -v p="$host_power" 'BEGIN { exit !(p >= 20 && p <= 46) }' || fail "PAGE DOWN left the host's power at $host_power"
 note "the host lowered its power with PAGE DOWN to $host_power"
@@ -40,9 +41,9 @@ note "the host shows its controls card while the guest aims"
 side guest
 park_pointer
 [ "$(panel_numbers)" = "50.0 30.0 0.0" ] || fail "player 2's panel starts at $(panel_numbers) on the guest"
-press_key Up 0.8
-press_key a 0.8
-press_key KP_Add 0.5
+hold_until_moved Up elevation
+hold_until_moved a turn
+hold_until_moved KP_Add power
 read -r power elevation turn <<<"$(panel_numbers)"
 awk -v p="$power" -v e="$elevation" -v t="$turn" 'BEGIN { exit !(p > 50.4 && e > 30.4 && t > 0.4) }' ||
     fail "the guest's keys left its panel at $power $elevation $turn"
@@ -59,7 +60,7 @@ note "the host's panel shows the guest's numbers: $power $elevation $turn"
 # The ESC that hid the host's card abandoned nothing: the guest's turn still takes keys,
 # and the host follows.
 side guest
-press_key Down 0.5
+hold_until_moved Down elevation
 guest_now=$(panel_numbers)
 [ "$guest_now" != "$power $elevation $turn" ] || fail "the guest's turn no longer takes keys after the host's ESC"
 side host
@@ -67,10 +68,11 @@ wait_until "the host's panel to follow the guest again" eval '[ "$(panel_numbers
 note "the match went on after the ESC that hid the host's card: $guest_now on both"
 
 side guest
-press_key Escape
+xdotool keydown Escape
 side host
 wait_until "the host's menu after the guest abandoned the game" back_in_menu
 side guest
+xdotool keyup Escape
 wait_until "the guest's waiting screen after it abandoned the game" notice_shown
 note "the guest's ESC abandoned the game on both"
 
