@@ -6,9 +6,9 @@
 # then abandons it on both.
 source "$SOURCE_DIR/tests/e2e/net_lib.sh"
 
-# Cannons at (-17, 7) and (17, 7), a wall 3.5 high: any power from 20 to 46 at the
+# Cannons at (-17, 7) and (17, 7), a wall 3.5 high: any power from 10 to 46 at the
 # starting elevation and turn brings player 1's shot short.
-for power in $(seq 20 46); do
+for power in $(seq 10 46); do
     [ "$(shot_outcome -17 7 17 7 "$power" 30 0 3.5)" != hit ] || fail "player 1 would hit at power $power"
 done
 
@@ -23,7 +23,7 @@ park_pointer
 hold_until Next "PAGE DOWN to bring the host's power under 46" \
     eval 'p=$(panel_number power); [ "$p" != none ] && awk -v p="$p" "BEGIN { exit !(p < 46) }"'
 host_power=$(panel_number power)
-awk -v p="$host_power" 'BEGIN { exit !(p >= 20 && p <= 46) }' || fail "PAGE DOWN left the host's power at $host_power"
+awk -v p="$host_power" 'BEGIN { exit !(p >= 10 && p <= 46) }' || fail "PAGE DOWN left the host's power at $host_power"
 note "the host lowered its power with PAGE DOWN to $host_power"
 side guest
 wait_until "the guest's panel to show the host's power" eval '[ "$(panel_number power)" = "$host_power" ]'
