@@ -516,13 +516,13 @@ void measure_computer_aim(int games)
 {
     struct Strength {
         const char *name;
-        int value;
+        player2_choice value;
     };
     std::printf("The computer player's decision (computer_aim): every turn of %d new games, until it hits\n\n",
                 games);
     std::printf("| strength | decisions | median ms | worst ms | median CPU ms | worst CPU ms |\n");
     std::printf("|---|---:|---:|---:|---:|---:|\n");
-    for (const Strength &strength : {Strength{"easy", COMPUTER_EASY}, Strength{"hard", COMPUTER_HARD}}) {
+    for (const Strength &strength : {Strength{"easy", PLAYER2_COMPUTER_EASY}, Strength{"hard", PLAYER2_COMPUTER_HARD}}) {
         srand(1);
         ComputerPlayer computer = make_computer_player(strength.value, 1);
         std::vector<double> clock_ms, cpu_ms;

@@ -29,12 +29,9 @@ void camera_flight_step(Camera &cam, float destx, float desty, float destz);
 
 int move_camera(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam,
                 float destx, float desty, float destz, const LeaveTest &leave = leave_requested);
-int set_player1(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam);
-// The aiming turn of player 1 or 2 as the player at the seat plays it; set_player1 and
-// set_player2 are the person at this keyboard.
+// The aiming turn of player 1 or 2 as the player at the seat plays it.
 int aim_turn(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player, Seat &seat,
              const LeaveTest &leave = leave_requested);
-int set_player2(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam);
 int fire(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam, int player);
 // Who says how a shot ends once its flight has come down: true with the end filled in, or
 // false while that is not known yet (the shot then waits where it came down). The game at

@@ -2,7 +2,8 @@
 // camera slide, and the table that tells the two players' turns apart.
 #include "aim.h"
 
-#include "globals.h"
+#include "constants.h"
+#include "../data/images.h"
 
 const AimingPlayer PLAYER1_AIMING = {1, IMG_PANEL1, {-89.9, 89.9}, 0.0f};
 const AimingPlayer PLAYER2_AIMING = {2, IMG_PANEL2, {90.0, 270.0}, 180.0f};

@@ -130,15 +130,3 @@ void draw_aiming_frame(const Cannon &player1, const Cannon &player2, const Groun
     end_2d();
     show_frame();
 }
-
-int set_player1(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam)
-{
-    Seat seat = person_seat();
-    return aim_turn(player1, player2, terrain, cam, 1, seat);
-}
-
-int set_player2(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam)
-{
-    Seat seat = person_seat();
-    return aim_turn(player1, player2, terrain, cam, 2, seat);
-}

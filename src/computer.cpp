@@ -63,9 +63,9 @@ const Skill HARD = {
     1.5f, 10.0f,
 };
 
-const Skill &skill_of(int strength)
+const Skill &skill_of(player2_choice strength)
 {
-    return strength == COMPUTER_HARD ? HARD : EASY;
+    return strength == PLAYER2_COMPUTER_HARD ? HARD : EASY;
 }
 
 // A point on the ground plane.
@@ -310,7 +310,7 @@ Spot reasonable(const AimSituation &situation, Spot aim)
 
 } // namespace
 
-ComputerPlayer make_computer_player(int strength, unsigned seed)
+ComputerPlayer make_computer_player(player2_choice strength, unsigned seed)
 {
     return {strength, std::mt19937(seed), ComputerMemory()};
 }

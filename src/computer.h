@@ -3,11 +3,9 @@
 #pragma once
 
 #include "aim.h"
+#include "constants.h"
 
 #include <random>
-
-// The values of [PLAYER2_COMPUTER] that put the computer in the seat.
-enum computer_strength { COMPUTER_EASY = 1, COMPUTER_HARD = 2 };
 
 // What the computer sees as its turn begins.
 struct AimSituation {
@@ -31,12 +29,12 @@ struct ComputerMemory {
 };
 
 struct ComputerPlayer {
-    int strength;                   // computer_strength
+    player2_choice strength;        // PLAYER2_COMPUTER_EASY or PLAYER2_COMPUTER_HARD
     std::mt19937 random;            // its own dice; the game's random source is never touched
     ComputerMemory memory;
 };
 
-ComputerPlayer make_computer_player(int strength, unsigned seed);
+ComputerPlayer make_computer_player(player2_choice strength, unsigned seed);
 
 // The values it will set on the panel this turn, on the panel's 0.1 steps from
 // situation.start and inside the panel's limits. It remembers them, and at its next turn

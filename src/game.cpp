@@ -5,6 +5,7 @@
 #include "assets.h"
 #include "camera.h"
 #include "cannon.h"
+#include "controls_card.h"
 #include "display.h"
 #include "ground.h"
 #include "match.h"
@@ -133,23 +134,25 @@ void allocate_adjust_voice()
     voice_set_playmode(changing_sample_voice, PLAYMODE_LOOP);
 }
 
-// Two players at this keyboard: the menu and its matches until Exit.
-void play_hot_seat(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam)
+// Two players at this keyboard, or one against the computer: the menu and its matches
+// until Exit. The menu may give player 2's seat to someone else between matches.
+void play_hot_seat(player2_choice &player2_seat, Cannon &player1, Cannon &player2,
+                   Ground &terrain, Camera &cam)
 {
     menu_choice choice = CHOICE_SINGLE;
     bool quit = false;
     while (choice != CHOICE_EXIT) {
-        choice = menu();
+        choice = menu(player2_seat);
         quit = false;
         if (choice != CHOICE_EXIT)
-            run_match(choice, player1, player2, terrain, cam, quit);
+            run_match({choice, player2_seat}, player1, player2, terrain, cam, quit);
     }
 }
 
 // The scene objects live in this scope only, so that their display lists are deleted
 // while the OpenGL context still exists. Returns what a network game had to say as it
-// ended, or nothing.
-std::string play(const LaunchOptions &options, const PortMapping *router)
+// ended, or nothing; player2_seat is left as the menu last set it.
+std::string play(const LaunchOptions &options, const PortMapping *router, player2_choice &player2_seat)
 {
     init_glut();
     Ground terrain;
@@ -161,10 +164,11 @@ std::string play(const LaunchOptions &options, const PortMapping *router)
 
     std::string last_words;
     if (options.mode == LAUNCH_HOT_SEAT)
-        play_hot_seat(player1, player2, terrain, cam);
+        play_hot_seat(player2_seat, player1, player2, terrain, cam);
     else
         last_words = play_network(options, router, player1, player2, terrain, cam);
     release_menu_pictures();
+    release_controls_card();
     return last_words;
 }
 
@@ -181,7 +185,7 @@ const char *caption_of(const LaunchOptions &options)
 }
 
 // A network game that ended for a reason of its own says so instead of goodbye.
-void shut_down(Settings settings, const std::string &last_words)
+void shut_down(Settings settings, player2_choice player2_seat, const std::string &last_words)
 {
     release_pointer();
     set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
@@ -196,7 +200,7 @@ void shut_down(Settings settings, const std::string &last_words)
     allegro_exit();
     settings.use_texturing = use_texturing;
     settings.use_mipmapping = use_mipmapping;
-    settings.player2_computer = player2_computer;
+    settings.player2_computer = player2_seat;
     // The game itself ran well, so the exit code stays 0; the player is still told.
     if (!write_settings_file(CONFIG_FILE, settings))
         std::fprintf(stderr, "rovodoruvo: the settings were not saved: cannot write %s: %s\n",
@@ -219,6 +223,7 @@ void start_libraries(const Settings &settings, const char *caption)
     install_allegro_gl();
     if (install_keyboard() != 0)
         throw init_error("Error installing keyboard.\n\n", allegro_error);
+    watch_card_keys();
     install_timer();
     if (install_mouse() < 0)
         throw init_error("Error installing mouse.\n\n", allegro_error);
@@ -246,7 +251,6 @@ int run_game(const LaunchOptions &options)
     read_settings_file(CONFIG_FILE, settings);
     use_texturing = settings.use_texturing;
     use_mipmapping = settings.use_mipmapping;
-    player2_computer = settings.player2_computer;
 
     try {
         start_libraries(settings, caption_of(options));
@@ -269,8 +273,10 @@ int run_game(const LaunchOptions &options)
         return start_up_failed(error);
     }
 
-    const std::string last_words = play(options, router.get());
+    // The reader took only one of the choices' numbers.
+    player2_choice player2_seat = static_cast<player2_choice>(settings.player2_computer);
+    const std::string last_words = play(options, router.get(), player2_seat);
     router.reset();
-    shut_down(settings, last_words);
+    shut_down(settings, player2_seat, last_words);
     return last_words.empty() ? 0 : 1;
 }

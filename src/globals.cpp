@@ -1,13 +1,14 @@
 // The globals shared by every unit, the timer callback and the random source.
 #include "globals.h"
 
+#include "controls_card.h"
+
 #include <cstdlib>
 
 std::atomic<int> speed_counter(0);
 std::atomic<bool> close_requested(false);
 int use_texturing = 1;
 int use_mipmapping = 0;
-int player2_computer = 0;
 DATAFILE *texturedat = nullptr;
 DATAFILE *imagedat = nullptr;
 DATAFILE *fontdat = nullptr;
@@ -35,7 +36,7 @@ void request_close()
 
 bool esc_down()
 {
-    return key[KEY_ESC] != 0;
+    return key[KEY_ESC] != 0 && esc_for_the_game(card_keys_now());
 }
 
 bool leave_requested()

@@ -9,9 +9,15 @@ class Camera;
 class Cannon;
 class Ground;
 
-// Runs the match the menu chose, from its first game to its last result screen.
+// What the menu set up for a match: its kind, and who plays player 2.
+struct MatchSetup {
+    menu_choice kind;
+    player2_choice player2;
+};
+
+// Runs the match the menu set up, from its first game to its last result screen.
 // quit is set when the players abandon a best-of match with ESC or the window's close button.
-void run_match(menu_choice choice, Cannon &player1, Cannon &player2, Ground &terrain,
+void run_match(const MatchSetup &setup, Cannon &player1, Cannon &player2, Ground &terrain,
                Camera &cam, bool &quit);
 
 // The phases a match is made of, as the match flow sees them: each returns its result

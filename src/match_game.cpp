@@ -21,20 +21,20 @@ unsigned next_computer_seed()
 
 // Player 2 is the person at this keyboard unless config.txt or the menu gave the seat to
 // the computer.
-Seat player2_seat()
+Seat player2_seat(player2_choice player2)
 {
-    if (player2_computer == COMPUTER_EASY || player2_computer == COMPUTER_HARD)
-        return computer_seat(player2_computer, next_computer_seed());
-    return person_seat();
+    if (player2 == PLAYER2_PERSON)
+        return person_seat();
+    return computer_seat(player2, next_computer_seed());
 }
 
 } // namespace
 
-void run_match(menu_choice choice, Cannon &player1, Cannon &player2, Ground &terrain,
+void run_match(const MatchSetup &setup, Cannon &player1, Cannon &player2, Ground &terrain,
                Camera &cam, bool &quit)
 {
     Seat seat1 = person_seat();
-    Seat seat2 = player2_seat();
+    Seat seat2 = player2_seat(setup.player2);
     const MatchPhases phases = {
         [&] { new_round(player1, player2, terrain, cam); },
         [&](float destx, float desty, float destz) {
@@ -45,5 +45,5 @@ void run_match(menu_choice choice, Cannon &player1, Cannon &player2, Ground &ter
         [&](int player) { return fire(player1, player2, terrain, cam, player); },
         write_result,
     };
-    play_match(choice, player1.score, player2.score, quit, phases);
+    play_match(setup.kind, player1.score, player2.score, quit, phases);
 }

@@ -23,14 +23,14 @@ const char *const PLAYER2_LABEL_TEXTS[PLAYER2_CHOICES] = {
 
 } // namespace
 
-const char *player2_label_text(int choice)
+const char *player2_label_text(player2_choice choice)
 {
     return PLAYER2_LABEL_TEXTS[choice];
 }
 
-int next_player2_choice(int choice)
+player2_choice next_player2_choice(player2_choice choice)
 {
-    return (choice + 1) % PLAYER2_CHOICES;
+    return static_cast<player2_choice>((choice + 1) % PLAYER2_CHOICES);
 }
 
 bool press_due(bool down, bool &was_down)
@@ -85,14 +85,12 @@ void draw_outline(const MenuItem &item, const BITMAP *picture)
                 at.y + item.box_y2, makecol(255, 255, 255));
 }
 
-// The version line never changes, and text written on the OpenGL screen costs a drawing
-// call per row of every glyph; so it is written once into a bitmap of its own, which each
-// frame draws as one sprite, pixel for pixel the same.
-BITMAP *write_version_line()
+// The version line and the controls hint never change, and text written on the OpenGL
+// screen costs a drawing call per row of every glyph; so each is written once into a
+// bitmap of its own, which each frame draws as one sprite, pixel for pixel the same.
+BITMAP *write_small_line(const char *text)
 {
     const FONT *font = static_cast<const FONT *>(fontdat[FNT_MENU_SMALL].dat);
-    char text[32];
-    snprintf(text, sizeof text, "Version %s", GAME_VERSION);
     BITMAP *const line = create_bitmap(text_length(font, text), text_height(font));
     clear_to_color(line, bitmap_mask_color(line));
     // _textmode is Allegro's default text mode, which the game never changes.
@@ -115,6 +113,16 @@ BITMAP *kept_by_driver(BITMAP *picture)
     return copy ? copy : picture;
 }
 
+// A small line as the driver keeps it; the written one goes once it has been copied.
+BITMAP *kept_small_line(const char *text)
+{
+    BITMAP *const line = write_small_line(text);
+    BITMAP *const kept = kept_by_driver(line);
+    if (kept != line)
+        destroy_bitmap(line);
+    return kept;
+}
+
 // A bitmap for the fifth item's words, as large as the face of its plate: the hot area
 // less the plate's one-pixel rim.
 BITMAP *player2_words_bitmap()
@@ -130,7 +138,7 @@ void draw_version_line(BITMAP *line)
 }
 
 // Writes the fifth item's words for a choice, centred on the face of its plate.
-void write_player2_label(MenuPictures &pictures, int choice)
+void write_player2_label(MenuPictures &pictures, player2_choice choice)
 {
     BITMAP *const words = pictures.player2_words;
     const FONT *const font = static_cast<const FONT *>(fontdat[FNT_SETTING_LABEL].dat);
@@ -153,7 +161,6 @@ MenuPictures open_menu_pictures()
 {
     BITMAP *const picture = image(IMG_MENU);
     BITMAP *const logo = image(IMG_TITLE_LOGO);
-    BITMAP *const version = write_version_line();
     MenuPictures pictures;
     pictures.col = getpixel(picture, 0, 0);
     const ScreenPoint place = picture_place(picture);
@@ -162,11 +169,12 @@ MenuPictures open_menu_pictures()
     pictures.y_s = corner.y;
     pictures.picture = kept_by_driver(picture);
     pictures.logo = kept_by_driver(logo);
-    pictures.version = kept_by_driver(version);
-    if (pictures.version != version)
-        destroy_bitmap(version);
+    char version[32];
+    snprintf(version, sizeof version, "Version %s", GAME_VERSION);
+    pictures.version = kept_small_line(version);
+    pictures.controls_hint = kept_small_line("F1: controls");
     pictures.player2_words = pictures.player2_label = player2_words_bitmap();
-    write_player2_label(pictures, player2_computer);
+    write_player2_label(pictures, PLAYER2_PERSON);
     pictures.player2_label = kept_by_driver(pictures.player2_words);
     return pictures;
 }
@@ -179,6 +187,7 @@ void close_menu_pictures(MenuPictures &pictures)
     if (is_video_bitmap(pictures.logo))
         destroy_bitmap(pictures.logo);
     destroy_bitmap(pictures.version);
+    destroy_bitmap(pictures.controls_hint);
     if (pictures.player2_label != pictures.player2_words)
         destroy_bitmap(pictures.player2_label);
     destroy_bitmap(pictures.player2_words);
@@ -208,6 +217,9 @@ void draw_menu_frame(const MenuPictures &pictures, const MenuItem *item, bool ch
         return;
     }
     draw_version_line(pictures.version);
+    // The bottom-left corner, two pixels in, as the version line stands in the top-right.
+    draw_layout_sprite(pictures.controls_hint, ANCHOR_BOTTOM_LEFT, 2,
+                       LAYOUT_H - 2 - pictures.controls_hint->h);
     if (status)
         draw_layout_sprite(status, ANCHOR_TOP_LEFT, 2, 0);
     draw_pointer(pointer_x, pointer_y);
@@ -236,11 +248,12 @@ void release_menu_pictures()
         close_menu_pictures(kept_pictures);
 }
 
-menu_choice menu(const std::function<BITMAP *()> &status_line)
+menu_choice menu(player2_choice &player2, const std::function<BITMAP *()> &status_line)
 {
     if (!kept_pictures.picture)
         kept_pictures = open_menu_pictures();
     MenuPictures &pictures = kept_pictures;
+    write_player2_label(pictures, player2);
     bool choice_flag = false;
     // A button still held as the menu opens (the click that ended a result screen) is no
     // press on the fifth item.
@@ -257,8 +270,8 @@ menu_choice menu(const std::function<BITMAP *()> &status_line)
             play_effect(SND_HOVER);
         const bool on_player2 = item && item->result == CHOICE_PLAYER2;
         if (press_due(button, button_was_down) && on_player2) {
-            player2_computer = next_player2_choice(player2_computer);
-            write_player2_label(pictures, player2_computer);
+            player2 = next_player2_choice(player2);
+            write_player2_label(pictures, player2);
         }
         // The choice is made in the frame the button is seen; that frame is never shown.
         const bool chosen = item && !on_player2 && button;

@@ -17,12 +17,12 @@ struct MenuItem {
 extern const MenuItem MENU_ITEMS[5];
 const int PLAYER2_ITEM = 4;   // MENU_ITEMS' index of who plays player 2
 
-// The words on the fifth item for each value of player2_computer (0 to 2).
-const char *player2_label_text(int choice);
+// The words on the fifth item for each choice.
+const char *player2_label_text(player2_choice choice);
 
 // The choice after this one, as a click on the fifth item moves it: a person, the
 // computer (easy), the computer (hard), and round again.
-int next_player2_choice(int choice);
+player2_choice next_player2_choice(player2_choice choice);
 
 // A click on the fifth item acts once, in the frame the left button goes down, however
 // long it is held. Given the button this frame, tells whether it has just gone down and
@@ -47,6 +47,7 @@ struct MenuPictures {
     BITMAP *picture = nullptr;   // the menu picture with the five items on it
     BITMAP *logo = nullptr;      // fills the bottom-right corner
     BITMAP *version = nullptr;   // the version line, written once
+    BITMAP *controls_hint = nullptr;   // "F1: controls", bottom-left, written once
     BITMAP *player2_words = nullptr;   // the fifth item's words, written when they change
     BITMAP *player2_label = nullptr;   // the same as the driver keeps it, drawn each frame
     int col = 0;                 // the background: the menu picture's pixel at (0, 0)

@@ -8,9 +8,11 @@
 
 #include <functional>
 
-// The main menu until an item is clicked. status_line, when given, is asked every frame
-// for a line to show in the top-left corner (or null for none).
-menu_choice menu(const std::function<BITMAP *()> &status_line = nullptr);
+// The main menu until an item is clicked. Its fifth item shows who plays player 2 and
+// moves player2 on at each click. status_line, when given, is asked every frame for a
+// line to show in the top-left corner (or null for none).
+menu_choice menu(player2_choice &player2,
+                 const std::function<BITMAP *()> &status_line = nullptr);
 // Releases the menu's pictures, kept from its first visit; called before the graphics
 // mode closes.
 void release_menu_pictures();

@@ -133,9 +133,9 @@ Message message_of(message_type type)
     return message;
 }
 
-// The aiming turn on the machine whose player aims: this machine's mouse and SPACE, with
-// the panel's values sent on each tick they have changed, and the shot's final values
-// sent as it is fired.
+// The aiming turn on the machine whose player aims: this machine's mouse, aiming keys and
+// SPACE, with the panel's values sent on each tick they have changed, and the shot's final
+// values sent as it is fired.
 Seat relaying_seat(NetLink &link, const Cannon &gun)
 {
     const Seat person = person_seat();
@@ -482,8 +482,10 @@ void host_game(NetLink &link, const PortMapping *router, Cannon &player1, Cannon
     TextLine status;
     uint16_t matches = 0;
     for (;;) {
+        // Player 2 is the guest, whatever config.txt says of this keyboard's games.
+        player2_choice guest = PLAYER2_PERSON;
         const menu_choice choice =
-            menu([&] { return status.show(host_status(link, router, news)); });
+            menu(guest, [&] { return status.show(host_status(link, router, news)); });
         if (choice == CHOICE_EXIT)
             return;
         if (!wait_for_guest(link, router, news))

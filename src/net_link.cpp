@@ -4,7 +4,7 @@
 #include "net_link.h"
 
 #include "aim.h"
-#include "globals.h"
+#include "constants.h"
 
 #include <enet/enet.h>
 

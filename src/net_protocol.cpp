@@ -2,7 +2,7 @@
 // by the writer, read back in the same order by the reader with every length checked.
 #include "net_protocol.h"
 
-#include "globals.h"
+#include "constants.h"
 
 #include <cmath>
 #include <cstring>

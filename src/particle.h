@@ -1,7 +1,9 @@
 // One fragment of an explosion: a point flying at a constant velocity, drawn as a small triangle.
 #pragma once
 
-#include "globals.h"
+#include "constants.h"
+
+#include <GL/gl.h>
 
 class Particle {
 public:

@@ -3,6 +3,7 @@
 
 #include "camera.h"
 #include "cannon.h"
+#include "controls_card.h"
 #include "ground.h"
 
 long frames_shown = 0;
@@ -59,8 +60,35 @@ void prepare_rendering()
     gluPerspective(45.0, aspect, 1.0, 500.0);
 }
 
+namespace {
+
+// Written on the first frame that shows it, kept until the graphics mode closes.
+BITMAP *controls_card = nullptr;
+
+} // namespace
+
+void draw_controls_card()
+{
+    if (!controls_card)
+        controls_card = make_controls_card(static_cast<const FONT *>(fontdat[FNT_RESULT_LARGE].dat),
+                                           static_cast<const FONT *>(fontdat[FNT_MENU_SMALL].dat));
+    begin_2d();
+    draw_layout_sprite(controls_card, ANCHOR_CENTRE, (LAYOUT_W - controls_card->w) / 2,
+                       (LAYOUT_H - controls_card->h) / 2);
+    end_2d();
+}
+
+void release_controls_card()
+{
+    if (controls_card)
+        destroy_bitmap(controls_card);
+    controls_card = nullptr;
+}
+
 void show_frame()
 {
+    if (card_keys_now().shown)
+        draw_controls_card();
     allegro_gl_flip();
     ++frames_shown;
 }

@@ -11,9 +11,15 @@ class Ground;
 void setup();
 void prepare_rendering();
 
-// Shows the finished frame (allegro_gl_flip) and counts it.
+// Shows the finished frame (allegro_gl_flip) and counts it; the controls card goes over
+// it first while it is up.
 void show_frame();
 extern long frames_shown;   // frames shown since start-up
+
+// The controls card in the middle of the screen, over whatever the frame holds.
+void draw_controls_card();
+// Releases the card's picture; called before the graphics mode closes.
+void release_controls_card();
 
 // The 3D part of every phase's frame: model-view identity, clear, camera, ground,
 // and each cannon that is not hidden.

@@ -1,5 +1,5 @@
-// The seats: the mouse and SPACE of this machine, and how a player who knows the values
-// he wants moves the panel there, one held button at a time.
+// The seats: the mouse, the keys and SPACE of this machine, and how a player who knows
+// the values he wants moves the panel there, one held button at a time.
 #include "seat.h"
 
 #include "computer.h"
@@ -42,6 +42,34 @@ SeatPointer pointer_towards(const AimValues &now, const AimValues &target, const
     return AT_REST;
 }
 
+SeatPointer person_pointer(const SeatPointer &mouse, const AimKeys &keys)
+{
+    // In the panel's order: power +, power -, elevation +, elevation -, turn +, turn -.
+    // Turn + swings the barrel anticlockwise seen from above, which is to the left for a
+    // player looking along it from above and behind, as both players' cameras do.
+    const bool held[6] = {keys.power_up,       keys.power_down, keys.elevation_up,
+                          keys.elevation_down, keys.turn_left,  keys.turn_right};
+    const PanelButtons buttons = panel_buttons(TurnBounds{});
+    for (int index = 0; index < 6; ++index)
+        if (held[index])
+            return held_on(buttons.button[index]);
+    return mouse;
+}
+
+namespace {
+
+AimKeys held_aim_keys()
+{
+    return {key[KEY_PGUP] || key[KEY_EQUALS] || key[KEY_PLUS_PAD],
+            key[KEY_PGDN] || key[KEY_MINUS] || key[KEY_MINUS_PAD],
+            key[KEY_UP] != 0,
+            key[KEY_DOWN] != 0,
+            key[KEY_A] != 0,
+            key[KEY_D] != 0};
+}
+
+} // namespace
+
 Seat person_seat()
 {
     // The mouse is read in screen pixels; the seat speaks in the panel's own.
@@ -54,7 +82,7 @@ Seat person_seat()
     seat.tick = [](const AimValues &) {};
     seat.pointer = [panel_h] {
         const ScreenPoint at = panel_pixel(layout_of(SCREEN_W, SCREEN_H), *panel_h, mouse_x, mouse_y);
-        return SeatPointer{at.x, at.y, (mouse_b & 1) != 0};
+        return person_pointer({at.x, at.y, (mouse_b & 1) != 0}, held_aim_keys());
     };
     seat.fire = [] { return key[KEY_SPACE] != 0; };
     return seat;
@@ -83,7 +111,7 @@ struct ComputerSeat {
 
 } // namespace
 
-Seat computer_seat(int strength, unsigned seed)
+Seat computer_seat(player2_choice strength, unsigned seed)
 {
     auto computer = std::make_shared<ComputerSeat>();
     computer->player = make_computer_player(strength, seed);

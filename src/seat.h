@@ -4,6 +4,7 @@
 #pragma once
 
 #include "aim.h"
+#include "constants.h"
 
 #include <functional>
 
@@ -13,6 +14,22 @@ struct SeatPointer {
     int x, y;
     bool left_button;
 };
+
+// The aiming keys held at this machine's keyboard. Each holds one of the panel's buttons,
+// so a key moves its value exactly as the held button does.
+struct AimKeys {
+    bool power_up;        // PAGE UP, or + on the main row or the keypad
+    bool power_down;      // PAGE DOWN, or - on the main row or the keypad
+    bool elevation_up;    // UP
+    bool elevation_down;  // DOWN
+    bool turn_left;       // A: the barrel to the left, as the aiming player's camera sees it
+    bool turn_right;      // D
+};
+
+// The pointer of the person at this machine for one tick: a held aiming key holds its
+// button on the panel (the topmost button when several keys are held), whatever the mouse
+// does; with none held, the mouse.
+SeatPointer person_pointer(const SeatPointer &mouse, const AimKeys &keys);
 
 // What a seat is told as its player's aiming turn begins.
 struct SeatTurn {
@@ -31,13 +48,13 @@ struct Seat {
     std::function<bool()> fire;                          // SPACE: asked before each batch of ticks
 };
 
-// The mouse and SPACE of this machine.
+// The mouse, the aiming keys and SPACE of this machine.
 Seat person_seat();
 
-// The computer (strength: computer_strength) with its own dice seeded with seed: it thinks
+// The computer (strength: PLAYER2_COMPUTER_EASY or _HARD) with its own dice seeded with seed: it thinks
 // a moment, moves the panel towards its aim at the pace of a held button, waits a moment
 // and fires.
-Seat computer_seat(int strength, unsigned seed);
+Seat computer_seat(player2_choice strength, unsigned seed);
 
 // The pointer that moves now's values one 0.1 step towards target, one value at a time
 // (power, then elevation, then turn), held on that value's button. Once every value is

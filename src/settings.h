@@ -1,6 +1,8 @@
 // The seven settings of config.txt, read by position and written back in canonical form.
 #pragma once
 
+#include "constants.h"
+
 #include <iosfwd>
 
 struct Settings {
@@ -10,10 +12,8 @@ struct Settings {
     int sound = 1;            // non-zero: the sound system is installed
     int use_texturing = 1;    // non-zero: field and wall textured
     int use_mipmapping = 0;   // non-zero: textures with mipmaps
-    int player2_computer = 0; // who plays player 2: 0 a person, 1 the computer (easy), 2 (hard)
+    int player2_computer = PLAYER2_PERSON; // who plays player 2: a player2_choice
 };
-
-const int PLAYER2_CHOICES = 3;   // player2_computer is one of 0 .. PLAYER2_CHOICES - 1
 
 // Reads the settings by position from a stream: seven pairs of a word, whatever it says,
 // and a decimal number. Stops at the first number that cannot be read (no digit, or too

@@ -2,7 +2,7 @@
 // tests, and what the end of the flight sets off. The flight and its drawing both read it.
 #pragma once
 
-#include "globals.h"
+#include "constants.h"
 #include "aim.h"
 #include "particle.h"
 

@@ -304,3 +304,51 @@ expect_left_as_exit() {
         fail "config.txt not written back: $(cat "$SCRATCH/config.txt")"
     note "Exit: goodbye text, exit code 0, config.txt canonical"
 }
+
+# The number one of the aiming panel's fields shows (power, elevation or turn) in the last
+# grab, read in the panel's own font; "none" when the field holds no number.
+field_number() {  # power|elevation|turn
+    local top
+    case $1 in
+    power) top=38 ;;
+    elevation) top=73 ;;
+    turn) top=108 ;;
+    *) fail "the panel has no field '$1'" ;;
+    esac
+    convert "$FRAME" -crop 50x28+78+$((PANEL_TOP + top)) +repage -type TrueColor "BMP3:$SCRATCH/field.bmp"
+    "$READ_PANEL" "$GAME_DATA_DIR/fonts.dat" "$SCRATCH/field.bmp" || true
+}
+panel_number() { grab && field_number "$1"; }
+# All three from one grab: "power elevation turn".
+panel_numbers() {
+    grab
+    echo "$(field_number power) $(field_number elevation) $(field_number turn)"
+}
+
+# The controls card in the middle of an 800 x 600 window: its warm white rim at its
+# top-left corner and the waiting screens' deep blue inside it.
+CARD_X=150 CARD_Y=90
+card_shown() {
+    grab
+    [ "$(rgb $CARD_X $CARD_Y)" = "255 248 228" ] && [ "$(rgb $((CARD_X + 10)) $((CARD_Y + 210)))" = "20 30 60" ]
+}
+card_hidden() { ! card_shown; }
+
+# Holds a key until the panel's field has moved off what it showed, then lets it go. On a
+# loaded machine one frame can outlast a short press, and the steps after it read the key
+# already let go; a player holds on until the number moves, and so does this.
+hold_until_moved() {  # key field
+    local key=$1 field=$2 before
+    before=$(panel_number "$field")
+    xdotool keydown "$key"
+    wait_until "$key to move $field off $before" eval '[ "$(panel_number "$field")" != "$before" ]'
+    xdotool keyup "$key"
+}
+# Holds a key until a condition holds, then lets it go.
+hold_until() {  # key what command...
+    local key=$1
+    shift
+    xdotool keydown "$key"
+    wait_until "$@"
+    xdotool keyup "$key"
+}

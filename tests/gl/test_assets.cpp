@@ -212,7 +212,7 @@ TEST_F(Assets, ThePlayer2WordsFitTheirPlateInTheLabelsFaceAndSize)
     const MenuItem &item = MENU_ITEMS[PLAYER2_ITEM];
     // The plate's face less a pixel to spare all round.
     const int room_w = item.hot_x2 - item.hot_x1 - 3, room_h = item.hot_y2 - item.hot_y1 - 3;
-    for (int choice = 0; choice < 3; ++choice) {
+    for (player2_choice choice : {PLAYER2_PERSON, PLAYER2_COMPUTER_EASY, PLAYER2_COMPUTER_HARD}) {
         EXPECT_LE(text_length(label, player2_label_text(choice)), room_w) << player2_label_text(choice);
         EXPECT_LE(text_height(label), room_h);
     }

@@ -98,7 +98,7 @@ protected:
         });
         // menu() runs until it sees a click; were the input lost it would run for ever.
         alarm(60);
-        const menu_choice choice = menu();
+        const menu_choice choice = menu(player2);
         alarm(0);
         player.join();
         for (unsigned b : {1u, 2u, 3u})
@@ -132,6 +132,7 @@ protected:
     // Used by one thread at a time: the player thread while menu() runs, the test's
     // main thread after it has returned.
     XInput input;
+    player2_choice player2 = PLAYER2_PERSON;   // who plays player 2, as the menu leaves it
     BITMAP *picture = nullptr, *logo = nullptr;
     int x_s = 0, y_s = 0;
     Rgb background{};
@@ -361,9 +362,10 @@ TEST_F(MenuScreen, HoldingTheButtonWhileMovingOntoAnItemChoosesIt)
 // holds into the next visit of the menu.
 TEST_F(MenuScreen, TheFifthItemMovesWhoPlaysPlayer2OnEachLeftPress)
 {
-    ASSERT_EQ(player2_computer, 0);
-    const Ink words[] = {written(player2_label_text(0)), written(player2_label_text(1)),
-                         written(player2_label_text(2))};
+    ASSERT_EQ(player2, PLAYER2_PERSON);
+    const Ink words[] = {written(player2_label_text(PLAYER2_PERSON)),
+                         written(player2_label_text(PLAYER2_COMPUTER_EASY)),
+                         written(player2_label_text(PLAYER2_COMPUTER_HARD))};
     const Rgb ink = picture_label_ink(picture);
     const int face_x = x_s + FACE_X1, face_y = y_s + FACE_Y1;
     // Off the words, towards the plate's right end: the pointer never covers them.
@@ -415,7 +417,7 @@ TEST_F(MenuScreen, TheFifthItemMovesWhoPlaysPlayer2OnEachLeftPress)
         input.button(1, true);
     });
     EXPECT_EQ(choice, CHOICE_EXIT);
-    EXPECT_EQ(player2_computer, 1);
+    EXPECT_EQ(player2, PLAYER2_COMPUTER_EASY);
     EXPECT_EQ(held_choices, (std::vector<int>{1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1}));
 
     // The words of a person playing, as first shown: centred across the face, in the

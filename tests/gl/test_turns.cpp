@@ -7,6 +7,7 @@
 #include "actions.h"
 #include "aim.h"
 #include "render.h"
+#include "seat.h"
 #include "shot.h"
 
 #include "gl_window.h"
@@ -347,8 +348,8 @@ protected:
     int aim(FrameScript &s, const AimingPlayer &who)
     {
         return run(s, [&] {
-            return who.player == 1 ? set_player1(player1, player2, terrain, cam)
-                                   : set_player2(player1, player2, terrain, cam);
+            Seat seat = person_seat();
+            return aim_turn(player1, player2, terrain, cam, who.player, seat);
         });
     }
 

@@ -82,9 +82,9 @@ TEST(Computer, EachStrengthHitsAsOftenAsItShouldOverAThousandNewGames)
     const std::vector<RoundSetup> setups = new_game_setups(2026);
     struct Case {
         const char *name;
-        int strength;
+        player2_choice strength;
     };
-    const Case cases[] = {{"easy", COMPUTER_EASY}, {"hard", COMPUTER_HARD}};
+    const Case cases[] = {{"easy", PLAYER2_COMPUTER_EASY}, {"hard", PLAYER2_COMPUTER_HARD}};
     std::printf("Shots the computer needed to hit, over %d new games:\n", GAMES);
     std::printf("| strength | 1 | 2 | 3 | 4 | 5 | 6 | more |\n|---|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const Case &c : cases) {
@@ -103,7 +103,7 @@ TEST(Computer, EachStrengthHitsAsOftenAsItShouldOverAThousandNewGames)
         EXPECT_EQ(off_panel, 0);
         const int within_two = needed[1] + needed[2];
         const int within_six = within_two + needed[3] + needed[4] + needed[5] + needed[6];
-        if (c.strength == COMPUTER_HARD) {
+        if (c.strength == PLAYER2_COMPUTER_HARD) {
             EXPECT_GE(within_two, GAMES * 90 / 100);
         } else {
             EXPECT_LE(needed[1], GAMES * 10 / 100);
@@ -115,7 +115,7 @@ TEST(Computer, EachStrengthHitsAsOftenAsItShouldOverAThousandNewGames)
 TEST(Computer, ANewSetUpIsPlayedAsIfItRememberedNothing)
 {
     const std::vector<RoundSetup> setups = new_game_setups(7);
-    for (const int strength : {COMPUTER_EASY, COMPUTER_HARD}) {
+    for (const player2_choice strength : {PLAYER2_COMPUTER_EASY, PLAYER2_COMPUTER_HARD}) {
         SCOPED_TRACE(strength);
         ComputerPlayer played = make_computer_player(strength, 3);
         AimSituation first = opening(setups[0]);

@@ -123,13 +123,14 @@ TEST(MenuHover, SoundPlaysOncePerStayOnTheItems)
 
 TEST(MenuPlayer2, EachClickMovesToTheNextChoiceAndRoundAgain)
 {
-    const int order[] = {0, 1, 2, 0, 1};
+    const player2_choice order[] = {PLAYER2_PERSON, PLAYER2_COMPUTER_EASY, PLAYER2_COMPUTER_HARD,
+                                    PLAYER2_PERSON, PLAYER2_COMPUTER_EASY};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         EXPECT_EQ(next_player2_choice(order[i]), order[i + 1]) << "after " << order[i];
 
-    EXPECT_STREQ(player2_label_text(0), "Player 2: Human");
-    EXPECT_STREQ(player2_label_text(1), "Player 2: Computer (easy)");
-    EXPECT_STREQ(player2_label_text(2), "Player 2: Computer (hard)");
+    EXPECT_STREQ(player2_label_text(PLAYER2_PERSON), "Player 2: Human");
+    EXPECT_STREQ(player2_label_text(PLAYER2_COMPUTER_EASY), "Player 2: Computer (easy)");
+    EXPECT_STREQ(player2_label_text(PLAYER2_COMPUTER_HARD), "Player 2: Computer (hard)");
 }
 
 TEST(MenuPlayer2, AClickActsOnceHoweverLongTheButtonIsHeld)

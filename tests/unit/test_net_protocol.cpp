@@ -67,8 +67,9 @@ TEST(NetProtocol, GreetingsOfOtherVersionsAreReadUpToTheirVersion)
     for (const Case &c : cases) {
         Message got;
         ASSERT_EQ(decode(c.bytes, got), c.decoded) << c.what;
-        if (c.decoded)
+        if (c.decoded) {
             EXPECT_EQ(got.version, c.version) << c.what;
+        }
     }
 }
 

@@ -86,7 +86,7 @@ TEST(ComputerSeat, SetsItsAimThroughThePanelThenFires)
 {
     // Player 2 at the far side with the other cannon 34 units away and 8 to the side.
     const SeatTurn turn = {2, {50.0f, 30.0f, 180.0f}, PLAYER2_AIMING.bounds, 17, 15, -17, 7, 3.5f};
-    for (int strength : {COMPUTER_EASY, COMPUTER_HARD}) {
+    for (player2_choice strength : {PLAYER2_COMPUTER_EASY, PLAYER2_COMPUTER_HARD}) {
         SCOPED_TRACE(strength);
         ComputerPlayer twin = make_computer_player(strength, 99);
         const AimValues wanted = computer_aim(

@@ -2,7 +2,9 @@
 // two hit tests, how a flight that hit one thing and then another ends, and the bursts.
 #include <gtest/gtest.h>
 
+#include "frame_loop.h"
 #include "shot.h"
+#include "../data/sounds.h"
 
 #include <atomic>
 #include <cmath>
