@@ -17,13 +17,13 @@ install_to() {  # install_to PREFIX : cmake --install, its manifest kept in $SCR
     cp "$BUILD_DIR/install_manifest.txt" "$SCRATCH/manifest"
 }
 
-# The program a desktop entry's Exec key runs, as a desktop reads it: the escapes of
-# every value undone (\s, \n, \t, \r and \\; any other is an error), then the quoting,
+# The program a desktop entry's main Exec key runs (not an action's), as a desktop reads
+# it: the escapes of every value undone (\s, \n, \t, \r and \\; any other is an error), then the quoting,
 # whose rules are those of the shell's double quotes, then the field codes: %% is a
 # percent sign, and any other code names nothing here and is dropped.
 desktop_exec_program() {
     local value
-    value=$(sed -n 's/^Exec=//p' "$1" |
+    value=$(sed -n '/^\[Desktop Entry\]/,/^\[/s/^Exec=//p' "$1" |
         perl -pe 'my %e = (s => " ", n => "\n", t => "\t", r => "\r", "\\" => "\\");
                   s/\\(.)/exists $e{$1} ? $e{$1} : die "invalid escape \\$1\n"/ge') ||
         fail "the desktop entry's Exec holds an invalid escape"
