@@ -13,15 +13,19 @@
 
 namespace {
 
-// ENet pings a quiet machine this often, and gives up on one that does not answer only
-// when a resend falls due, which can be seconds after its limits. So the link also keeps
-// its own watch: a machine that has sent nothing, not even the answer to a ping, for
-// SILENCE_LIMIT_MS while this one was listening is gone, inside the five seconds in which
-// a player is told. A pause of this machine's own longer than LISTENING_GAP_MS (a machine
-// too loaded to run the link's thread) starts the watch again: the silence was its own.
+// The other machine is heard by every datagram that comes from it: a message, a ping, an
+// acknowledgement or a resend. ENet's own clock of it (lastReceiveTime) moves only when
+// one of this machine's reliable packets is acknowledged, and its pings wait while one is
+// not; on a lossy link a packet lost three times over leaves seconds without an
+// acknowledgement from a machine that is still talking. So the link keeps its own watch:
+// a machine not heard at all for SILENCE_LIMIT_MS while this one was listening is gone,
+// inside the five seconds in which a player is told. A pause of this machine's own longer
+// than LISTENING_GAP_MS (a machine too loaded to run the link's thread) starts the watch
+// again: the silence was its own. ENet's own limits, for a packet never acknowledged, lie
+// far beyond the watch, where a lossy link's resends never reach.
 const enet_uint32 PING_INTERVAL_MS = 250;
-const enet_uint32 TIMEOUT_MINIMUM_MS = 3500;
-const enet_uint32 TIMEOUT_MAXIMUM_MS = 4500;
+const enet_uint32 TIMEOUT_MINIMUM_MS = 30000;
+const enet_uint32 TIMEOUT_MAXIMUM_MS = 60000;
 const enet_uint32 SILENCE_LIMIT_MS = 3000;
 const enet_uint32 LISTENING_GAP_MS = 250;
 // A host that does not answer a guest's knock at all is given up sooner, so that the guest
@@ -81,6 +85,9 @@ bool values_allowed(bool from_host, const Message &message)
         return true;
     return panel_can_show(message.values, (from_host ? PLAYER1_AIMING : PLAYER2_AIMING).bounds);
 }
+
+// The link whose ENet host this thread services, for the datagrams' hook.
+thread_local NetLink *serviced_link = nullptr;
 
 void keep_watch(ENetPeer *peer)
 {
@@ -225,6 +232,8 @@ void NetLink::fault(const std::string &why)
 
 void NetLink::run()
 {
+    serviced_link = this;
+    host_->intercept = &NetLink::hear_datagram;
     while (!stop_) {
         act_on_fault();
         flush_outbox();
@@ -238,6 +247,16 @@ void NetLink::run()
         watch_silence();
     }
     say_goodbye();
+}
+
+// Every datagram that reaches the link's socket, before ENet reads it; ENet goes on as usual.
+int NetLink::hear_datagram(ENetHost *host, ENetEvent *)
+{
+    NetLink *const link = serviced_link;
+    if (link && link->peer_ && host->receivedAddress.host == link->peer_->address.host &&
+        host->receivedAddress.port == link->peer_->address.port)
+        link->heard_at_ = enet_time_get();
+    return 0;
 }
 
 void NetLink::act_on_fault()
@@ -478,10 +497,10 @@ void NetLink::watch_silence()
     if (now - last_listened_ > LISTENING_GAP_MS)
         listening_since_ = now;
     last_listened_ = now;
-    // Silent: nothing heard since its last packet (or since it connected or greeted, or
+    // Silent: nothing heard since its last datagram (or since it connected or greeted, or
     // since this machine listens again) for longer than the limit.
     if (!peer_ || peer_->state != ENET_PEER_STATE_CONNECTED ||
-        now - peer_->lastReceiveTime < SILENCE_LIMIT_MS || now - watched_since_ < SILENCE_LIMIT_MS ||
+        now - heard_at_ < SILENCE_LIMIT_MS || now - watched_since_ < SILENCE_LIMIT_MS ||
         now - listening_since_ < SILENCE_LIMIT_MS)
         return;
     ENetPeer *const gone = peer_;

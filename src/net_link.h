@@ -95,6 +95,7 @@ private:
     void flush_outbox();
     void act_on_fault();
     void watch_silence();
+    static int hear_datagram(_ENetHost *host, struct _ENetEvent *event);
     void say_goodbye();
 
     _ENetHost *const host_;
@@ -102,6 +103,7 @@ private:
     _ENetPeer *peer_ = nullptr;    // the other machine: the host, or the guest that greeted
     std::vector<Pending> pending_;  // host: knocks not greeted yet
     uint32_t watched_since_ = 0;    // ENet's clock when the watch on peer_ began, ms
+    uint32_t heard_at_ = 0;         // ENet's clock at peer_'s last datagram of any kind, ms
     uint32_t last_listened_ = 0;    // ENet's clock at the last service, ms
     uint32_t listening_since_ = 0;  // ENet's clock when the services came close again, ms
     std::atomic<bool> stop_{false};

@@ -131,8 +131,15 @@ note "guest killed: the host told of it after $took s"
 delays=$(for pressed in "${SPACES[@]}"; do space_to_shot_us "$pressed" "$guest_log"; done)
 ! grep -q missing <<<"$delays" || fail "a shot never showed on the guest"
 median_us=$(median <<<"$delays")
+# How long the watching game's frames took as each shot appeared: the target is the
+# one-way delay plus two of them.
+frame_us=$(for pressed in "${SPACES[@]}"; do
+    awk -v t="$pressed" '$1 == "scene" && $2 > t { print $6; exit }' "$guest_log"
+done | median)
 echo "SPACE-to-shot on the other machine over the lossy link (us): $(echo $delays)"
 echo "median SPACE-to-shot on the other machine: $median_us us over ${#SPACES[@]} shots"
+echo "its frames then took $frame_us us (median): the one-way delay plus two of them is" \
+    "$((ONE_WAY_MS * 1000 + 2 * frame_us)) us; plus two frames at 60 Hz, $((ONE_WAY_MS * 1000 + 33333)) us"
 kill "$RELAY_PID" 2>/dev/null
 wait "$RELAY_PID" 2>/dev/null
 cat "$relay_out"

@@ -4,10 +4,11 @@
  * every panel, never black in the scene), at PANEL_PROBE_X, PANEL_PROBE_Y (OpenGL window
  * coordinates). Whenever the panel comes or goes it appends a line to the file named by
  * NET_TURN_PROBE_FILE:
- *     panel|scene REALTIME_NS UDP_BYTES MOVE_BYTES MOVES
+ *     panel|scene REALTIME_NS UDP_BYTES MOVE_BYTES MOVES FRAME_US
  * the wall-clock time of the frame, the UDP payload bytes sent so far (sendmsg and
- * sendto), and the bytes and number of the aiming messages (move and fire) the game has
- * handed to ENet so far. */
+ * sendto), the bytes and number of the aiming messages (move and fire) the game has
+ * handed to ENet so far, and how long the game's frames took just then: the mean time
+ * between the last FRAMES_MEASURED flips (0 until there were as many). */
 #define _GNU_SOURCE
 #include <GL/gl.h>
 #include <dlfcn.h>
@@ -21,6 +22,9 @@
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static unsigned long long udp_bytes, move_bytes, moves;
 static int shown = -1;   /* panel shown in the last frame: -1 none yet, 0 no, 1 yes */
+#define FRAMES_MEASURED 16
+static long long flips[FRAMES_MEASURED + 1];   /* the times of the last flips, a ring */
+static unsigned long long flip_count;
 
 static void *next_symbol(const char *name)
 {
@@ -85,19 +89,26 @@ void allegro_gl_flip(void)
     static void (*real)(void);
     unsigned char rgb[3];
     int panel;
+    struct timespec now;
+    long long now_ns;
     if (!real)
         real = (void (*)(void))next_symbol("allegro_gl_flip");
     glReadPixels(atoi(getenv("PANEL_PROBE_X")), atoi(getenv("PANEL_PROBE_Y")), 1, 1, GL_RGB,
                  GL_UNSIGNED_BYTE, rgb);
     panel = rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0;
+    clock_gettime(CLOCK_REALTIME, &now);
+    now_ns = (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+    flips[flip_count % (FRAMES_MEASURED + 1)] = now_ns;
+    flip_count++;
     if (panel != shown) {
-        struct timespec now;
         FILE *out = fopen(getenv("NET_TURN_PROBE_FILE"), "a");
-        clock_gettime(CLOCK_REALTIME, &now);
+        long long frame_us = 0;
+        if (flip_count > FRAMES_MEASURED)
+            frame_us = (now_ns - flips[flip_count % (FRAMES_MEASURED + 1)]) / FRAMES_MEASURED / 1000;
         if (out) {
             pthread_mutex_lock(&lock);
-            fprintf(out, "%s %lld %llu %llu %llu\n", panel ? "panel" : "scene",
-                    (long long)now.tv_sec * 1000000000LL + now.tv_nsec, udp_bytes, move_bytes, moves);
+            fprintf(out, "%s %lld %llu %llu %llu %lld\n", panel ? "panel" : "scene", now_ns,
+                    udp_bytes, move_bytes, moves, frame_us);
             pthread_mutex_unlock(&lock);
             fclose(out);
         }

@@ -317,6 +317,36 @@ TEST_F(NetLinkTest, StrangersKnockingDoNotKeepASilentGuest)
     EXPECT_LT(std::chrono::steady_clock::now() - went_silent, std::chrono::seconds(6));
 }
 
+// A guest that keeps talking is kept, though it acknowledges nothing for longer than the
+// silence limit: on a lossy link a packet lost three times over leaves seconds without an
+// acknowledgement. Here the guest sends a message every quarter second without reading
+// anything, so the host's pings go unanswered; then it reads again.
+TEST_F(NetLinkTest, AGuestThatTalksIsKeptThoughNothingIsAcknowledged)
+{
+    RawPeer deaf(connect_data(NET_PROTOCOL_VERSION));
+    ASSERT_TRUE(deaf.wait_for(ENET_EVENT_TYPE_CONNECT, 1000));
+    deaf.send(hello_bytes(NET_PROTOCOL_VERSION));
+    ASSERT_TRUE(deaf.wait_for(ENET_EVENT_TYPE_RECEIVE, 1000));
+    ASSERT_EQ(host->state(), LINK_PLAYING);
+    const auto deaf_until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int sent = 0;
+    while (std::chrono::steady_clock::now() < deaf_until) {
+        // send() only flushes: what the host sends waits unread, and unacknowledged.
+        deaf.send(encode_message(of_type(MSG_RESULT_DONE)));
+        ++sent;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        ASSERT_EQ(host->state(), LINK_PLAYING) << "dropped after " << sent << " messages";
+    }
+    deaf.wait_for(ENET_EVENT_TYPE_NONE, 1000);
+    EXPECT_EQ(host->state(), LINK_PLAYING);
+    EXPECT_EQ(host->take_news(), "");
+    Message message;
+    int received = 0;
+    while (host->receive(message) && message.type == MSG_RESULT_DONE)
+        ++received;
+    EXPECT_EQ(received, sent);
+}
+
 // Other versions are refused by words on both sides, whatever the greeting's length.
 TEST_F(NetLinkTest, OtherVersionsAreRefusedNamingBoth)
 {
