@@ -175,6 +175,14 @@ fire_with_space() {
     fail "the aiming turn did not end on SPACE"
 }
 
+# SPACE pressed through stamp_key (STAMP_KEY), which prints when the X server was sent
+# it (ns, wall clock); pressed again, untimed, should the turn not have ended.
+fire_timed() {
+    [ -n "${STAMP_KEY:-}" ] || fail "STAMP_KEY is not set to the stamp_key tool"
+    "$STAMP_KEY" space 0.3 || fail "could not press SPACE"
+    [ "$(panel_owner)" = none ] || fire_with_space >&2
+}
+
 # How a shot ends, stepped as the game flies it: a step of 0.05 in flight time, a hit
 # closer than 1.7 to the target's ground point, the wall box 3 wide about x 0 and 20 long.
 shot_outcome() {  # from x z, target x z, power elevation turn, wall height

@@ -43,8 +43,8 @@ for turn in $(seq 1 "$TURNS"); do
         wait_until "the $watching's panel to follow" eval '[ "$(power_field)" = "$power" ]'
         side $aiming
     fi
-    SPACES+=("$player $(date +%s%N)")
-    fire_with_space
+    pressed=$(fire_timed) || fail "player $player's SPACE was not pressed"
+    SPACES+=("$player $pressed")
 done
 
 # When the other machine first showed the scene after each SPACE, and what the aiming

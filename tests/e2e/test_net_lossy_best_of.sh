@@ -43,8 +43,9 @@ SPACES=()
 # Player 1 fires from the host; the time of the SPACE is kept.
 host_fires() {
     side host
-    SPACES+=("$(date +%s%N)")
-    fire_with_space
+    local pressed
+    pressed=$(fire_timed) || fail "player 1's SPACE was not pressed"
+    SPACES+=("$pressed")
 }
 both_show_panel() {
     local s
