@@ -167,25 +167,6 @@ protected:
     Ground terrain;
     Camera cam;
 
-    // The field every case begins on: the cannons at their starting aim, the camera
-    // behind player 1.
-    void set_the_field()
-    {
-        player1.x = -15;
-        player1.z = 10;
-        player1.alpha = 30;
-        player1.theta = 0;
-        player1.power = 50;
-        player2.x = 15;
-        player2.z = 10;
-        player2.alpha = 30;
-        player2.theta = 180;
-        player2.power = 50;
-        terrain.wall_height = 5;
-        cam.set_position(-20, 12, 39);
-        cam.set_direction(0, -5, 10);
-    }
-
     // Nothing held or raised from the case before.
     void release_all()
     {
@@ -203,7 +184,7 @@ protected:
     {
         SCOPED_TRACE(std::string(c.what) + ", left by " + WAY_NAMES[way]);
         release_all();
-        set_the_field();
+        set_starting_field(player1, player2, terrain, cam);
         struct Release {
             NetWaits &test;
             ~Release() { test.release_all(); }

@@ -302,20 +302,7 @@ protected:
 
     void SetUp() override
     {
-        // The places and aim a game starts with.
-        player1.x = -15;
-        player1.z = 10;
-        player1.alpha = 30;
-        player1.theta = 0;
-        player1.power = 50;
-        player2.x = 15;
-        player2.z = 10;
-        player2.alpha = 30;
-        player2.theta = 180;
-        player2.power = 50;
-        terrain.wall_height = 5;
-        cam.set_position(-20, 12, 39);
-        cam.set_direction(0, -5, 10);
+        set_starting_field(player1, player2, terrain, cam);
         voice_stop(changing_sample_voice);
         silence_effects();
         ASSERT_TRUE(input.move(SCREEN_W / 2, SCREEN_H / 2));

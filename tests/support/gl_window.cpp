@@ -1,6 +1,9 @@
 // Opens the one real AllegroGL window of a test program and reads pictures back from it.
 #include "gl_window.h"
 
+#include "camera.h"
+#include "cannon.h"
+#include "ground.h"
 #include "render.h"
 #include "assetgen/png.h"
 
@@ -93,4 +96,21 @@ std::string save_screenshot(const std::string &name, GLenum buffer)
     const std::string path = std::string(TEST_ARTIFACT_DIR) + "/" + name + ".png";
     write_png(path, w, h, rgba);
     return path;
+}
+
+void set_starting_field(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam)
+{
+    player1.x = -15;
+    player1.z = 10;
+    player1.alpha = 30;
+    player1.theta = 0;
+    player1.power = 50;
+    player2.x = 15;
+    player2.z = 10;
+    player2.alpha = 30;
+    player2.theta = 180;
+    player2.power = 50;
+    terrain.wall_height = 5;
+    cam.set_position(-20, 12, 39);
+    cam.set_direction(0, -5, 10);
 }

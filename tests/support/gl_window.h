@@ -5,6 +5,10 @@
 
 #include <string>
 
+class Camera;
+class Cannon;
+class Ground;
+
 // Brings up Allegro, AllegroGL, keyboard, timer and mouse, opens a window of the given
 // size with the game's pixel format, and sets the game's fixed OpenGL state. Once per process.
 void open_test_window(int width = 800, int height = 600);
@@ -20,3 +24,7 @@ Rgb read_pixel(int x, int y, GLenum buffer = GL_BACK);
 // Saves the shown frame (by default read from the back buffer, as above) as a PNG in the build's artifacts folder and
 // returns its path.
 std::string save_screenshot(const std::string &name, GLenum buffer = GL_BACK);
+
+// The field a game starts on: the cannons at (-15, 10) and (15, 10) with their starting
+// aim, a wall 5 high, and the camera behind player 1.
+void set_starting_field(Cannon &player1, Cannon &player2, Ground &terrain, Camera &cam);

@@ -252,6 +252,14 @@ std::vector<uint8_t> hello_bytes(uint16_t version)
     return encode_message(hello);
 }
 
+// A bare guest's knock and greeting, until the host plays with it.
+void greet(RawPeer &guest)
+{
+    ASSERT_TRUE(guest.wait_for(ENET_EVENT_TYPE_CONNECT, 1000));
+    guest.send(hello_bytes(NET_PROTOCOL_VERSION));
+    ASSERT_TRUE(guest.wait_for(ENET_EVENT_TYPE_RECEIVE, 1000));
+}
+
 // Knocks that never become a guest: none of them keeps the real guest out, and each is
 // dropped in its own time.
 TEST_F(NetLinkTest, KnocksThatDoNotGreetNeverKeepTheGuestOut)
@@ -300,9 +308,7 @@ TEST_F(NetLinkTest, KnocksThatDoNotGreetNeverKeepTheGuestOut)
 TEST_F(NetLinkTest, StrangersKnockingDoNotKeepASilentGuest)
 {
     RawPeer silent(connect_data(NET_PROTOCOL_VERSION));
-    ASSERT_TRUE(silent.wait_for(ENET_EVENT_TYPE_CONNECT, 1000));
-    silent.send(hello_bytes(NET_PROTOCOL_VERSION));
-    ASSERT_TRUE(silent.wait_for(ENET_EVENT_TYPE_RECEIVE, 1000));
+    ASSERT_NO_FATAL_FAILURE(greet(silent));
     ASSERT_EQ(host->state(), LINK_PLAYING);
     // From here the guest answers nothing, while a busy guest knocks every half second.
     const auto went_silent = std::chrono::steady_clock::now();
@@ -324,9 +330,7 @@ TEST_F(NetLinkTest, StrangersKnockingDoNotKeepASilentGuest)
 TEST_F(NetLinkTest, AGuestThatTalksIsKeptThoughNothingIsAcknowledged)
 {
     RawPeer deaf(connect_data(NET_PROTOCOL_VERSION));
-    ASSERT_TRUE(deaf.wait_for(ENET_EVENT_TYPE_CONNECT, 1000));
-    deaf.send(hello_bytes(NET_PROTOCOL_VERSION));
-    ASSERT_TRUE(deaf.wait_for(ENET_EVENT_TYPE_RECEIVE, 1000));
+    ASSERT_NO_FATAL_FAILURE(greet(deaf));
     ASSERT_EQ(host->state(), LINK_PLAYING);
     const auto deaf_until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     int sent = 0;
