@@ -26,7 +26,7 @@ namespace {
 const enet_uint32 PING_INTERVAL_MS = 250;
 const enet_uint32 TIMEOUT_MINIMUM_MS = 30000;
 const enet_uint32 TIMEOUT_MAXIMUM_MS = 60000;
-const enet_uint32 SILENCE_LIMIT_MS = 3000;
+const enet_uint32 SILENCE_LIMIT_MS = 2500;
 const enet_uint32 LISTENING_GAP_MS = 250;
 // A host that does not answer a guest's knock at all is given up sooner, so that the guest
 // can say so well inside ten seconds.
