@@ -34,6 +34,25 @@ wait_until() {
     done
 }
 
+# wait_until_timed WHAT SINCE COMMAND... : wait_until, printing when the command first
+# held, in seconds after SINCE (seconds since the epoch): "LAST_FALSE FIRST_TRUE", the start
+# of the last check that still failed and the end of the first that held. A check that
+# grabs the screen can take a second on a loaded machine; the change came between the two.
+# Run it in $(...) || exit 1: its failure ends only that subshell.
+wait_until_timed() {
+    local what=$1 since=$2
+    shift 2
+    local end=$((SECONDS + E2E_TIMEOUT)) last_false=$since checked
+    for (( ; ; )); do
+        checked=$EPOCHREALTIME
+        "$@" && break
+        last_false=$checked
+        [ "$SECONDS" -lt "$end" ] || fail "timed out waiting for $what"
+        sleep 0.05
+    done
+    awk -v a="$last_false" -v b="$EPOCHREALTIME" -v s="$since" 'BEGIN { printf "%.2f %.2f\n", a - s, b - s }'
+}
+
 # A scratch folder to run the game in: a link to the build's data folder, and a HOME whose
 # .asoundrc sends everything the game plays into $SOUND_FILE (unsigned 16-bit samples).
 e2e_scratch() {

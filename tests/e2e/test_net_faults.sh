@@ -92,15 +92,16 @@ choose "$SINGLE_GAME"
 wait_until "player 1's panel" panel_of 1
 side guest
 kill -KILL "$GAME_PID"
-killed=$(date +%s.%N)
+killed=$EPOCHREALTIME
 GAME_PID=
 side host
 # The status line is drawn in the menu alone: timed when it shows, the menu checked after.
-wait_until "the host's status line telling that player 2 has left" eval '! status_line_is_not left'
-took=$(awk -v now="$(date +%s.%N)" -v then="$killed" 'BEGIN { printf "%.2f", now - then }')
+told=$(wait_until_timed "the host's status line telling that player 2 has left" "$killed" \
+    eval '! status_line_is_not left') || exit 1
+read -r still took <<<"$told"
 wait_until "the host's menu" back_in_menu
 save_frame player_2_left
-awk -v t="$took" 'BEGIN { exit !(t <= 5) }' || fail "the host took $took s to tell that player 2 left"
-note "guest killed: the host back at its menu with the message after $took s"
+awk -v t="$still" 'BEGIN { exit !(t <= 5) }' || fail "the host still showed player 2 $still s after the kill"
+note "guest killed: the host back at its menu with the message after $still to $took s"
 
 exit_from_menu

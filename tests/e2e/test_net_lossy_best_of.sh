@@ -121,13 +121,14 @@ side host
 status_line_is_now before_kill
 side guest
 kill -KILL "$GAME_PID"
-killed=$(date +%s.%N)
+killed=$EPOCHREALTIME
 GAME_PID=
 side host
-wait_until "the host's status line to tell that player 2 left" status_line_is_not before_kill
-took=$(awk -v now="$(date +%s.%N)" -v then="$killed" 'BEGIN { printf "%.2f", now - then }')
-awk -v t="$took" 'BEGIN { exit !(t <= 5) }' || fail "the host took $took s to tell that player 2 left"
-note "guest killed: the host told of it after $took s"
+told=$(wait_until_timed "the host's status line to tell that player 2 left" "$killed" \
+    status_line_is_not before_kill) || exit 1
+read -r still took <<<"$told"
+awk -v t="$still" 'BEGIN { exit !(t <= 5) }' || fail "the host still showed player 2 $still s after the kill"
+note "guest killed: the host told of it after $still to $took s"
 
 delays=$(for pressed in "${SPACES[@]}"; do space_to_shot_us "$pressed" "$guest_log"; done)
 ! grep -q missing <<<"$delays" || fail "a shot never showed on the guest"
