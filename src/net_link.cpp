@@ -457,15 +457,12 @@ void NetLink::accept_message(const Message &message)
 void NetLink::drop(const std::string &why)
 {
     enet_peer_disconnect(peer_, LEFT_MALFORMED);
-    on_disconnect(peer_, LEFT_MALFORMED);
-    std::lock_guard<std::mutex> guard(lock_);
-    if (is_host)
-        news_ = why + ": the connection was dropped";
-    else
-        problem_ = why + ": the connection was dropped";
+    on_disconnect(peer_, LEFT_MALFORMED, why + ": the connection was dropped");
 }
 
-void NetLink::on_disconnect(ENetPeer *peer, uint32_t reason)
+// Why, when given, is what the game is told, set with the state so that it never sees one
+// without the other.
+void NetLink::on_disconnect(ENetPeer *peer, uint32_t reason, const std::string &why)
 {
     forget_pending(peer);
     if (peer != peer_)
@@ -480,12 +477,16 @@ void NetLink::on_disconnect(ENetPeer *peer, uint32_t reason)
                                  : other_player(is_host) + " has left";
     if (is_host) {
         state_ = LINK_WAITING;
-        if (was_playing)
+        if (!why.empty())
+            news_ = why;
+        else if (was_playing)
             news_ = left;
         return;
     }
     state_ = LINK_CLOSED;
-    if (was_playing)
+    if (!why.empty())
+        problem_ = why;
+    else if (was_playing)
         problem_ = left;
     else if (problem_.empty())
         problem_ = "Cannot reach the host " + peer_address_ + ":" + std::to_string(port);

@@ -88,7 +88,7 @@ private:
     void refuse(_ENetPeer *peer, refusal_reason reason);
     void greet_guest(_ENetPeer *peer, const Message &hello);
     void hear_answer(const Message &answer);
-    void on_disconnect(_ENetPeer *peer, uint32_t reason);
+    void on_disconnect(_ENetPeer *peer, uint32_t reason, const std::string &why = std::string());
     void accept_message(const Message &message);
     void drop(const std::string &why);
     void send_now(_ENetPeer *peer, const Message &message);
