@@ -47,11 +47,11 @@ test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
     build_everything build
     status=0
-    ctest --test-dir build --output-on-failure -j "$(nproc)" || status=1
+    ctest --test-dir build --output-on-failure --no-tests=error -j "$(nproc)" || status=1
     # The same suite once more with the game built under AddressSanitizer and
     # UndefinedBehaviorSanitizer: any report fails the test that met it.
     build_everything build-sanitize -DROVODORUVO_SANITIZE=ON
-    ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)" || status=1
+    ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$(nproc)" || status=1
     exit "$status"
     ;;
 *)

@@ -305,19 +305,19 @@ void measure_start_up(int runs)
 
 // ---- The game's window, datafiles and scene, as start-up makes them ----
 
-void open_game_window(int width, int height)
+void open_game_window(Context &ctx, int width, int height)
 {
     Settings settings;
     settings.fullscreen = 0;
     settings.screen_width = width;
     settings.screen_height = height;
     settings.sound = 0;
-    start_libraries(settings);
-    setup();
+    start_libraries(ctx, settings);
+    setup(ctx);
     prepare_rendering();
     if (chdir(BENCH_DATA_PARENT) != 0)
         throw init_error("Cannot enter the build folder ", BENCH_DATA_PARENT);
-    load_game_datafiles();
+    load_game_datafiles(ctx.data);
 }
 
 // Everything the frames draw, made as the game makes it: the scene objects after a round's
@@ -325,11 +325,12 @@ void open_game_window(int width, int height)
 // third of the way through, the menu's pictures. Every 3D frame is seen from where
 // player 1 aims, looking at the wall's middle, so that the frames differ only in what
 // their phase adds to the scene.
-struct Stage {
+struct BenchScene {
     Ground terrain;
     Camera cam;
     Cannon player1{-15, 10, P1R, P1G, P1B};
     Cannon player2{15, 10, P2R, P2G, P2B};
+    const Scene scene{player1, player2, terrain, cam};
     BITMAP *panel1 = nullptr;
     Shot shot{};
     Burst burst = burst_of(PLAYER2_EXPL);
@@ -337,10 +338,10 @@ struct Stage {
     MenuPictures menu;
     const MenuItem &single = MENU_ITEMS[0];   // the pointer is on it, so its outline is drawn
 
-    Stage();
-    ~Stage() { close_menu_pictures(menu); }
-    Stage(const Stage &) = delete;
-    Stage &operator=(const Stage &) = delete;
+    explicit BenchScene(Context &ctx);
+    ~BenchScene() { close_menu_pictures(menu); }
+    BenchScene(const BenchScene &) = delete;
+    BenchScene &operator=(const BenchScene &) = delete;
 };
 
 // The shot halfway along its path, in the air between the cannons.
@@ -359,18 +360,18 @@ Shot shot_in_flight(const Cannon &gun, const Cannon &target_cannon, const Ground
     return shot;
 }
 
-Stage::Stage()
+BenchScene::BenchScene(Context &ctx) : terrain(ctx)
 {
-    new_round(player1, player2, terrain, cam);
+    new_round(ctx, player1, player2, terrain, cam);
     while (!cam.is_at_position(-20, 12, 40))
         camera_flight_step(cam, -20, 12, 40);
-    panel1 = static_cast<BITMAP *>(imagedat[PLAYER1_AIMING.panel].dat);
+    panel1 = image_of(ctx, PLAYER1_AIMING.panel);
     shot = shot_in_flight(player1, player2, terrain);
-    expl = burst_particles(burst, player2.x, -5.0f, player2.z);
+    expl = burst_particles(burst, player2.x, -5.0f, player2.z, ctx.rand);
     for (int tick = 0; tick < 30; ++tick)
         for (Particle &particle : expl)
             particle.move();
-    menu = open_menu_pictures();
+    menu = open_menu_pictures(ctx);
 }
 
 struct FrameKind {
@@ -379,12 +380,12 @@ struct FrameKind {
     std::function<void()> draw;   // one whole frame, flip included
 };
 
-void empty_frame()
+void empty_frame(Context &ctx)
 {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    show_frame();
+    show_frame(ctx);
 }
 
 // ---- Timing ----
@@ -472,31 +473,32 @@ bool save_ppm(const std::string &path)
 
 // ---- Logic rate: the real timer and frame loop with frames made slow on purpose ----
 
-void measure_logic_rate(const Stage &stage, double seconds, double frame_ms)
+void measure_logic_rate(Context &ctx, const BenchScene &stage, double seconds, double frame_ms)
 {
     long steps = 0;
     long frames = 0;
     const Clock::time_point start = Clock::now();
     const bool finished = frame_loop(
+        ctx, leave_test(ctx),
         [&] { return seconds_since(start) >= seconds; },
         [&] { ++steps; },
         [&] {
             const Clock::time_point frame_start = Clock::now();
-            draw_flight_frame(stage.player1, stage.player2, stage.terrain, stage.cam);
+            draw_flight_frame(ctx, stage.scene);
             ++frames;
             // A frame this slow would be a slower machine: the loop does not sleep, so neither does this.
             while (seconds_since(frame_start) * 1000.0 < frame_ms) {
             }
         });
     const double elapsed = seconds_since(start);
-    const long pending = speed_counter;
+    const long pending = ctx.ticks;
     const double rate = (steps + pending) / elapsed;
     std::printf("| %s | %.1f | %ld | %ld | %.3f | %.2f | %+.2f %% |\n",
                 frame_ms > 0 ? (std::to_string(static_cast<int>(frame_ms)) + " ms (made slow)").c_str()
                              : "flight frame as fast as it goes",
                 frames / elapsed, steps, pending, elapsed, rate, (rate / GAME_SPEED - 1) * 100);
     if (!finished)
-        std::printf("(ended early: ESC)\n");
+        std::printf("(ended early: ESC or the window closed)\n");
 }
 
 // ---- The computer player: the time it takes to decide a turn ----
@@ -527,7 +529,7 @@ void measure_computer_aim(int games)
         ComputerPlayer computer = make_computer_player(strength.value, 1);
         std::vector<double> clock_ms, cpu_ms;
         for (int game = 0; game < games; ++game) {
-            const RoundSetup setup = draw_round_setup();
+            const RoundSetup setup = draw_round_setup(c_library_rand);
             AimSituation situation = {setup.player2_x, setup.player2_z, setup.player1_x,
                                       setup.player1_z, setup.wall_height, {50, 30, 180},
                                       PLAYER2_AIMING.bounds};
@@ -556,25 +558,24 @@ long vm_hwm_kib()
     return line.empty() ? -1 : std::atol(after_colon(line).c_str());
 }
 
-std::vector<FrameKind> frame_kinds(const Stage &stage)
+std::vector<FrameKind> frame_kinds(Context &ctx, const BenchScene &stage)
 {
-    const Stage &s = stage;
+    const BenchScene &s = stage;
     const int pointer_x = SCREEN_W / 2, pointer_y = SCREEN_H / 2;
     const int menu_x = s.menu.x_s + s.single.hot_x1 + 5, menu_y = s.menu.y_s + s.single.hot_y1 + 5;
     return {
-        {"empty", "empty (clear and flip)", empty_frame},
-        {"flight", "camera flight", [&s] { draw_flight_frame(s.player1, s.player2, s.terrain, s.cam); }},
+        {"empty", "empty (clear and flip)", [&ctx] { empty_frame(ctx); }},
+        {"flight", "camera flight", [&ctx, &s] { draw_flight_frame(ctx, s.scene); }},
         {"aiming", "aiming turn (scene, panel, pointer)",
-         [&s, pointer_x, pointer_y] {
-             draw_aiming_frame(s.player1, s.player2, s.terrain, s.cam, PLAYER1_AIMING, s.panel1,
-                               pointer_x, pointer_y);
+         [&ctx, &s, pointer_x, pointer_y] {
+             draw_aiming_frame(ctx, s.scene, PLAYER1_AIMING, s.panel1, pointer_x, pointer_y);
          }},
-        {"shot", "shot in flight", [&s] { draw_shot_frame(s.player1, s.player2, s.terrain, s.cam, s.shot); }},
+        {"shot", "shot in flight", [&ctx, &s] { draw_shot_frame(ctx, s.scene, s.shot); }},
         {"explosion", "explosion (350 particles)",
-         [&s] { draw_explosion_frame(s.player1, s.player2, s.terrain, s.cam, s.burst, s.expl); }},
+         [&ctx, &s] { draw_explosion_frame(ctx, s.scene, s.burst, s.expl); }},
         {"menu", "main menu (pointer on an item)",
-         [&s, menu_x, menu_y] { draw_menu_frame(s.menu, &s.single, false, menu_x, menu_y); }},
-        {"result", "result screen", [] { draw_result_screen(2, 1, 1); }},
+         [&ctx, &s, menu_x, menu_y] { draw_menu_frame(ctx, s.menu, &s.single, false, menu_x, menu_y); }},
+        {"result", "result screen", [&ctx] { draw_result_screen(ctx, 2, 1, 1); }},
     };
 }
 
@@ -613,14 +614,14 @@ void time_frame_kinds(const std::vector<FrameKind> &kinds, const Options &option
     print_table(kinds, rounds, options);
 }
 
-void measure_logic_rates(const Stage &stage, double seconds)
+void measure_logic_rates(Context &ctx, const BenchScene &stage, double seconds)
 {
-    start_game_clock();
+    start_game_clock(ctx);
     std::printf("Logic steps a second from the game's %d Hz timer, %.0f s per run\n\n", GAME_SPEED, seconds);
     std::printf("| frames | frames per second | steps run | steps due at the end | seconds | steps per second | off 60 |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
     for (double frame_ms : {50.0, 250.0, 0.0})
-        measure_logic_rate(stage, seconds, frame_ms);
+        measure_logic_rate(ctx, stage, seconds, frame_ms);
     std::printf("\n");
 }
 
@@ -656,12 +657,13 @@ int run_bench(const Options &options)
 {
     measure_start_up(options.startup_runs);
 
-    open_game_window(options.width, options.height);
+    Context ctx;
+    open_game_window(ctx, options.width, options.height);
     init_glut();
     srand(1);
-    const Stage stage;
+    const BenchScene stage(ctx);
     print_machine();
-    const std::vector<FrameKind> kinds = frame_kinds(stage);
+    const std::vector<FrameKind> kinds = frame_kinds(ctx, stage);
 
     if (!options.shots.empty())
         save_pictures(kinds, options.shots);
@@ -669,7 +671,7 @@ int run_bench(const Options &options)
         return time_one_kind(kinds, options);
     time_frame_kinds(kinds, options);
     if (options.logic_seconds > 0)
-        measure_logic_rates(stage, options.logic_seconds);
+        measure_logic_rates(ctx, stage, options.logic_seconds);
     measure_computer_aim(1000);
     print_peak_memory();
     return 0;

@@ -14,10 +14,10 @@ include(GNUInstallDirs)
 
 find_program(GZIP gzip REQUIRED)
 
-file(STRINGS ${CMAKE_SOURCE_DIR}/src/constants.h version_line REGEX "GAME_VERSION = \"[^\"]+\"")
+file(STRINGS ${CMAKE_SOURCE_DIR}/src/core/constants.h version_line REGEX "GAME_VERSION = \"[^\"]+\"")
 string(REGEX REPLACE ".*GAME_VERSION = \"([^\"]+)\".*" "\\1" ROVODORUVO_VERSION "${version_line}")
 if(NOT ROVODORUVO_VERSION)
-  message(FATAL_ERROR "GAME_VERSION not found in src/constants.h: the package would carry no version")
+  message(FATAL_ERROR "GAME_VERSION not found in src/core/constants.h: the package would carry no version")
 endif()
 
 # Debian puts a game's command in /usr/games; the desktop entry names it by its full path.

@@ -11,6 +11,11 @@ GAME_PID=
 GAME_WINDOW=
 GAME_RC=
 
+# A failure ends the test, also when it comes from a subshell, such as a helper whose
+# answer is taken with $(...): the subshell tells the test's own shell, which exits with
+# it as soon as the command that ran the subshell is over.
+E2E_SHELL=$BASHPID
+trap 'exit 1' USR1
 fail() {
     echo "FAIL: $*" >&2
     if [ -n "${SCRATCH:-}" ]; then
@@ -18,6 +23,7 @@ fail() {
             [ -s "$SCRATCH/$f" ] && { echo "--- game $f:" >&2; tail -n 20 "$SCRATCH/$f" >&2; }
         done
     fi
+    [ "$BASHPID" = "$E2E_SHELL" ] || kill -USR1 "$E2E_SHELL" 2>/dev/null
     exit 1
 }
 
@@ -38,7 +44,6 @@ wait_until() {
 # held, in seconds after SINCE (seconds since the epoch): "LAST_FALSE FIRST_TRUE", the start
 # of the last check that still failed and the end of the first that held. A check that
 # grabs the screen can take a second on a loaded machine; the change came between the two.
-# Run it in $(...) || exit 1: its failure ends only that subshell.
 wait_until_timed() {
     local what=$1 since=$2
     shift 2
@@ -243,8 +248,11 @@ menu_shown() {
 # What the game has played so far: "BURSTS LOUD", the number of separate sounds (runs of
 # samples away from silence, 0x8000, apart from each other by at least 4410 silent
 # samples) and the number of samples away from silence in all of them.
+# Fails, printing nothing, when the file is there but cannot be read.
 sound_played() {
     [ -s "$SOUND_FILE" ] || { echo "0 0"; return; }
+    local -
+    set -o pipefail
     od -An -v -tx2 "$SOUND_FILE" | awk '
         {
             for (i = 1; i <= NF; i++) {
@@ -260,15 +268,18 @@ sound_played() {
 sound_bursts() { sound_played | cut -d' ' -f1; }
 
 # Waits until the sounds under way have been played out (what has been played stops
-# changing for a third of a second); echoes "BURSTS LOUD" then.
+# changing for a third of a second); echoes "BURSTS LOUD" then. Only two readings of a
+# sound file that holds samples count: a file missing, empty or unreadable never shows
+# the sound stopped, and the wait fails the test once E2E_TIMEOUT has passed.
 sound_played_out() {
-    local before now end=$((SECONDS + E2E_TIMEOUT))
-    now=$(sound_played)
-    until [ "$now" = "${before:-}" ]; do
-        [ "$SECONDS" -lt "$end" ] || fail "timed out waiting for the sound to end"
+    local before= now end=$((SECONDS + E2E_TIMEOUT))
+    for (( ; ; )); do
+        [ -s "$SOUND_FILE" ] && now=$(sound_played) && [[ $now =~ ^[0-9]+\ [0-9]+$ ]] || now=
+        [ -n "$now" ] && [ "$now" = "$before" ] && break
+        [ "$SECONDS" -lt "$end" ] ||
+            fail "timed out waiting for the sound to end: last read '${now:-no samples in $SOUND_FILE}', before it '${before:-none}'"
         before=$now
         sleep 0.33
-        now=$(sound_played)
     done
     echo "$now"
 }

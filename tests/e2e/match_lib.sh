@@ -45,7 +45,19 @@ grab() { import -window "$GAME_WINDOW" "$FRAME"; }
 rgb_format() { echo "%[fx:round(255*p{$1,$2}.r)] %[fx:round(255*p{$1,$2}.g)] %[fx:round(255*p{$1,$2}.b)]"; }
 rgb() { convert "$FRAME" -format "$(rgb_format "$1" "$2")" info:; }
 cut_out() { convert "$FRAME" -crop "$3x$4+$1+$2" +repage "$5"; }   # x y w h file
-same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
+# same_picture A B : the two pictures are the same pixel for pixel. compare exits 0 when
+# they are, 1 when they differ (in size too) and 2 when it cannot compare them: that
+# fails the test, so that no error passes for "not the same".
+same_picture() {
+    local result rc
+    result=$(compare -metric AE "$1" "$2" null: 2>&1)
+    rc=$?
+    case $rc in
+    0) return 0 ;;
+    1) return 1 ;;
+    *) fail "compare could not compare $1 with $2 (exit $rc): $result" ;;
+    esac
+}
 park_pointer() { point_at 20 $((GAME_H - 20)); }   # off the menu items and the panel
 
 save_frame() {
@@ -62,9 +74,11 @@ save_frame_later() {  # seconds, name
 }
 
 # The menu picture as first drawn, pointer parked: later the menu is back when its
-# picture is again exactly this.
+# picture is again exactly this. Each game's own: one of a game before went with its
+# scratch folder.
 MENU_PICTURE=
 remember_menu() {
+    MENU_PICTURE=
     park_pointer
     wait_until "the menu" menu_shown
     wait_until "the game's pointer parked" pointer_parked
@@ -183,25 +197,14 @@ fire_timed() {
     [ "$(panel_owner)" = none ] || fire_with_space >&2
 }
 
-# How a shot ends, stepped as the game flies it: a step of 0.05 in flight time, a hit
-# closer than 1.7 to the target's ground point, the wall box 3 wide about x 0 and 20 long.
+# How a shot ends, as the game's own flight has it (fly_shot, FLY_SHOT): hit, wall or
+# ground. A tool that cannot tell fails the test.
 shot_outcome() {  # from x z, target x z, power elevation turn, wall height
-    awk -v fx="$1" -v fz="$2" -v tx="$3" -v tz="$4" -v power="$5" -v alpha="$6" -v theta="$7" -v wall="$8" '
-    function rad(d) { return d / 360 * 2 * 3.1415927 }
-    BEGIN {
-        a = rad(alpha); h = rad(theta); s = power * 0.4
-        xm = cos(h) * s * cos(a); zm = -sin(h) * s * cos(a)
-        y = -4.9999; t = 0; hit = 0
-        while (y > -5 && hit == 0) {
-            x = fx + xm * t; z = fz + zm * t
-            y = sin(a) * s * t - 4 - 9.82 * t * t / 2
-            d = sqrt((tx - x) ^ 2 + (y + 5) ^ 2 + (tz - z) ^ 2)
-            t += 0.05
-            if (d < 1.7) hit = 1
-            if (x >= -1.5 && x <= 1.5 && y >= -5 && y <= wall - 5 && z >= 0 && z <= 20) hit = 2
-        }
-        print hit == 1 ? "hit" : hit == 2 ? "wall" : "ground"
-    }'
+    [ -n "${FLY_SHOT:-}" ] || fail "FLY_SHOT is not set to the fly_shot tool"
+    local outcome
+    outcome=$("$FLY_SHOT" "$@") && [[ $outcome =~ ^(hit|wall|ground)$ ]] ||
+        fail "fly_shot could not fly $*: '$outcome'"
+    echo "$outcome"
 }
 
 # The result screen: dark grey; the names at half the height less 50, centred 200 from
@@ -282,10 +285,21 @@ expect_no_winner_line() {
     cut_out 0 "$(winner_y)" "$GAME_W" $((GAME_H - $(winner_y))) "$SCRATCH/below.png"
     [ "$(identify -format %k "$SCRATCH/below.png")" = 1 ] || fail "something is written where a winner line would be"
 }
-contains() {  # picture, part: the part appears in the picture pixel for pixel
-    local result
-    result=$(compare -metric AE -subimage-search "$1" "$2" null: 2>&1 || true)
-    [ "${result%% *}" = 0 ]
+# contains PICTURE PART : the part appears in the picture pixel for pixel. compare exits
+# 0 when it finds it, 1 when the best place differs, and 2 both when the part is nowhere
+# near ("images too dissimilar") and on an error; any other exit, or an error, fails the
+# test, so that no error passes for "does not contain".
+contains() {
+    local result rc
+    result=$(compare -metric AE -subimage-search "$1" "$2" null: 2>&1)
+    rc=$?
+    case $rc in
+    0) [ "${result%% *}" = 0 ] || fail "compare found $2 in $1 but says '$result'" ;;
+    1) return 1 ;;
+    2) [[ $result == *"images too dissimilar"* ]] && return 1
+       fail "compare could not search $1 for $2: $result" ;;
+    *) fail "compare could not search $1 for $2 (exit $rc): $result" ;;
+    esac
 }
 
 # Exit from the menu: the goodbye text, exit code 0 and the settings written back whole,
@@ -314,17 +328,26 @@ expect_left_as_exit() {
 }
 
 # The number one of the aiming panel's fields shows (power, elevation or turn) in the last
-# grab, read in the panel's own font; "none" when the field holds no number.
+# grab, read in the panel's own font; "none" when the field holds no number. read_panel
+# (READ_PANEL) exits 0 with the number, 1 with "none", and 2 when it cannot read the
+# font or the picture: that, like a picture that cannot be cut out, fails the test.
 field_number() {  # power|elevation|turn
-    local top
+    local top number rc
     case $1 in
     power) top=38 ;;
     elevation) top=73 ;;
     turn) top=108 ;;
     *) fail "the panel has no field '$1'" ;;
     esac
-    convert "$FRAME" -crop 50x28+78+$((PANEL_TOP + top)) +repage -type TrueColor "BMP3:$SCRATCH/field.bmp"
-    "$READ_PANEL" "$GAME_DATA_DIR/fonts.dat" "$SCRATCH/field.bmp" || true
+    [ -n "${READ_PANEL:-}" ] || fail "READ_PANEL is not set to the read_panel tool"
+    convert "$FRAME" -crop 50x28+78+$((PANEL_TOP + top)) +repage -type TrueColor "BMP3:$SCRATCH/field.bmp" ||
+        fail "cannot cut the $1 field out of $FRAME"
+    number=$("$READ_PANEL" "$GAME_DATA_DIR/fonts.dat" "$SCRATCH/field.bmp")
+    rc=$?
+    case $rc/$number in
+    0/*[0-9]* | 1/none) echo "$number" ;;
+    *) fail "read_panel could not read the $1 field (exit $rc, '$number')" ;;
+    esac
 }
 panel_number() { grab && field_number "$1"; }
 # All three from one grab: "power elevation turn".

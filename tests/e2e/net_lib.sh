@@ -5,8 +5,18 @@
 source "$SOURCE_DIR/tests/e2e/match_lib.sh"
 
 mkdir -p "$ARTIFACT_DIR"
-# A port of this test's own, so tests running side by side never meet.
-NET_PORT=$((20000 + $$ % 20000))
+# A free UDP port, as the system hands one out to a socket bound to port 0: tests running
+# side by side never meet on it.
+free_udp_port() {
+    local port
+    port=$(python3 -c 'import socket
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("", 0))
+print(s.getsockname()[1])') && [[ $port =~ ^[0-9]+$ ]] || fail "no free UDP port: '$port'"
+    echo "$port"
+}
+# The host's port in this test.
+NET_PORT=$(free_udp_port)
 HOST_CAPTION="Rovodoruvo - player 1"
 GUEST_CAPTION="Rovodoruvo - player 2"
 SIDE=

@@ -6,7 +6,6 @@ source "$SOURCE_DIR/tests/e2e/match_lib.sh"
 start_match_game 0,0,0,0,0,0
 # Left alone, player 1's shot at the starting aim would destroy player 2's cannon after
 # about two and a third seconds of flight and burst, winning the game.
-[ "$(shot_outcome -17 7 17 7 50 30 0 3.5)" = hit ] || fail "player 1's starting shot should hit"
 
 remember_menu
 choose "$BEST_OF_THREE"

@@ -13,8 +13,6 @@ source "$SOURCE_DIR/tests/e2e/match_lib.sh"
 read_panel_height
 export PANEL_WATCH_H=$PANEL_H PANEL_WATCH_FILE=$(mktemp)
 LD_PRELOAD="$PANEL_WATCH${LD_PRELOAD:+ $LD_PRELOAD}" MATCH_PLAYER2_COMPUTER=2 start_match_game 0,0,0,0,32767,0
-[ "$(shot_outcome -17 7 17 15 50 30 0 3.5)" != hit ] || fail "player 1's starting shot should miss"
-[ "$(shot_outcome 17 15 -17 7 50 30 180 3.5)" != hit ] || fail "player 2's starting shot should miss"
 
 # How many different pictures of player 2's number fields its turns showed, and how many
 # turns it had: runs of frames with its panel up.

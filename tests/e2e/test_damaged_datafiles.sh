@@ -40,20 +40,27 @@ with_other_type() {
     [ "$(objects "$out")" = "$expected" ] || fail "$1.dat repacked wrongly: $(objects "$out")"
 }
 
-# A big-endian 32-bit number of a file at a byte offset.
-be32() { od -An -tu1 -j "$2" -N4 "$1" | awk '{ print ((($1 * 256 + $2) * 256) + $3) * 256 + $4 }'; }
+# A big-endian 32-bit number of a file at a byte offset; fails the test when the file
+# has no four bytes there.
+be32() {
+    local number
+    number=$(od -An -tu1 -j "$2" -N4 "$1" | awk 'NF == 4 { print ((($1 * 256 + $2) * 256) + $3) * 256 + $4 }')
+    [ -n "$number" ] || fail "$1 has no 32-bit number at byte $2"
+    echo "$number"
+}
 
-# Where a cut matters in FILE: after the file's magic alone, at the end of the header and
-# of every object but the last (a file that stops cleanly between objects), in the middle
-# of the last object, and one byte before the end. The walk over the objects must land
-# exactly on the end of the file.
+# Where a cut matters in FILE, into the array CUTS: after the file's magic alone, at the
+# end of the header and of every object but the last (a file that stops cleanly between
+# objects), in the middle of the last object, and one byte before the end. The walk over
+# the objects must land exactly on the end of the file, or the test fails: cases dropped
+# by a wrong walk would go unseen.
 cut_points() {
-    local file=$1 size count offset=12 i type chunk last_start
-    size=$(stat -L -c %s "$file")
+    local file=$1 size count offset=12 i type chunk last_start=12
+    size=$(stat -L -c %s "$file") || fail "cannot read the size of $file"
     count=$(be32 "$file" 8)
-    echo 4
-    for ((i = 0; i < count; i++)); do
-        echo "$offset"
+    CUTS=(4)
+    for ((i = 0; i < count && offset < size; i++)); do
+        CUTS+=("$offset")
         last_start=$offset
         type=$(be32 "$file" "$offset")
         while [ "$type" = 1886547824 ]; do   # "prop": a property before the object
@@ -63,8 +70,9 @@ cut_points() {
         chunk=$(be32 "$file" $((offset + 4)))
         offset=$((offset + 12 + chunk))
     done
-    [ "$offset" = "$size" ] || fail "walked $file to byte $offset of $size"
-    echo $(((last_start + size) / 2)) $((size - 1))
+    [ "$i" = "$count" ] && [ "$offset" = "$size" ] ||
+        fail "walked $file to byte $offset of $size after $i of its $count objects"
+    CUTS+=($(((last_start + size) / 2)) $((size - 1)))
 }
 
 # expect_damaged WHAT FILE : runs the game with data/FILE.dat replaced by $DAMAGED/case.dat.
@@ -116,7 +124,8 @@ for file in texture images fonts sounds; do
     : >"$DAMAGED/case.dat"
     expect_damaged "$file.dat empty" "$file"
 
-    for cut in $(cut_points "$GAME_DATA_DIR/$file.dat"); do
+    cut_points "$GAME_DATA_DIR/$file.dat"
+    for cut in "${CUTS[@]}"; do
         head -c "$cut" "$GAME_DATA_DIR/$file.dat" >"$DAMAGED/case.dat"
         expect_damaged "$file.dat cut after $cut bytes" "$file"
     done

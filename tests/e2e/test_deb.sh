@@ -128,8 +128,8 @@ LC_ALL=C.UTF-8 MANWIDTH=200 man --warnings -E UTF-8 -l -Tutf8 "$man_page" >"$scr
     fail "man cannot show the manual page: $(cat "$scratch/man.err")"
 [ ! -s "$scratch/man.err" ] || fail "man warns about the manual page: $(cat "$scratch/man.err")"
 sed 's/.\x08//g' "$scratch/man.out" >"$scratch/man.txt"  # the plain text, without overstriking
-settings_keys=$(grep -o '"\[[A-Z0-9_]*\]"' "$SOURCE_DIR/src/settings.cpp" | tr -d '"')
-[ -n "$settings_keys" ] || fail "no setting keys found in src/settings.cpp"
+settings_keys=$(grep -o '"\[[A-Z0-9_]*\]"' "$SOURCE_DIR/src/core/settings.cpp" | tr -d '"')
+[ -n "$settings_keys" ] || fail "no setting keys found in src/core/settings.cpp"
 for text in $settings_keys /usr/games/rovodoruvo /usr/share/rovodoruvo/data/; do
     grep -qF -- "$text" "$scratch/man.txt" || fail "the manual page does not mention $text"
 done

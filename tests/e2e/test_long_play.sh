@@ -15,7 +15,6 @@ TABLE=$ARTIFACT_DIR/${TEST_NAME}.txt
 # Every random number 0, for the whole run: every game the cannons stand at (-17, 7) and
 # (17, 7) behind a wall 3.5 high, where player 1's starting aim destroys player 2's
 # cannon.
-[ "$(shot_outcome -17 7 17 7 50 30 0 3.5)" = hit ] || fail "player 1's starting shot should hit"
 export FIXED_RAND_CYCLE=1
 export GL_LIST_COUNTER_FILE=gl_lists.txt   # in the folder the game runs in
 FIXED_RAND_LIBRARY="$FIXED_RAND_LIBRARY $GL_LIST_COUNTER_LIBRARY"

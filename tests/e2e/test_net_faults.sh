@@ -29,11 +29,12 @@ wait_until "the menu after ESC on the waiting screen" back_in_menu
 note "a match chosen alone waits for player 2; ESC is back at the menu"
 
 # A host that does not answer: the guest says so within ten seconds and ends with 1.
-GUEST_JOINS=127.0.0.1:$((NET_PORT + 1)) start_side guest
+SILENT_PORT=$(free_udp_port)
+GUEST_JOINS=127.0.0.1:$SILENT_PORT start_side guest
 wait_for_exit
 took=$(seconds_since_start)
 [ "$GAME_RC" = 1 ] || fail "a guest of no host ended with exit code $GAME_RC"
-stdout_is "Cannot reach the host 127.0.0.1:$((NET_PORT + 1))"$'\n' || fail "the guest said: $(cat "$SCRATCH/stdout")"
+stdout_is "Cannot reach the host 127.0.0.1:$SILENT_PORT"$'\n' || fail "the guest said: $(cat "$SCRATCH/stdout")"
 awk -v t="$took" 'BEGIN { exit !(t <= 10) }' || fail "the guest took $took s to give up"
 note "no host: told within $took s, exit code 1"
 side host

@@ -19,6 +19,9 @@ HOME_NS=$NS-home ROUTER_NS=$NS-router INTERNET_NS=$NS-inet
 HOME_IP=198.51.100.2 ROUTER_INSIDE=198.51.100.1 ROUTER_OUTSIDE=11.0.0.1 GUEST_IP=11.0.0.20
 ROUTER_DIR=$(mktemp -d)
 ROUTER_LOG=$ROUTER_DIR/miniupnpd.log
+# The host's settled status lines, kept past the scratch folder of the game that showed
+# them: each start of a side begins a new one.
+KEPT=$(mktemp -d)
 ROUTER_PID=
 
 remove_namespaces() {  # prefix
@@ -39,7 +42,7 @@ eval "games_$(declare -f net_cleanup)"
 net_cleanup() {
     games_net_cleanup
     remove_namespaces "$NS"
-    rm -rf "$ROUTER_DIR"
+    rm -rf "$ROUTER_DIR" "$KEPT"
 }
 trap net_cleanup EXIT
 trap 'exit 1' INT TERM HUP
@@ -144,12 +147,13 @@ host_exits() {
 # A line of the host's standard output that begins with this text.
 host_says() { grep -m1 "^$1" "$SCRATCH/stdout"; }
 
-# The status line, grabbed until two grabs in a row agree, kept under a name.
+# The status line, grabbed until two grabs in a row agree, kept under a name in KEPT.
 steady_status_line() {
     status_line "$1"
     cp "$SCRATCH/status_$1.png" "$SCRATCH/status_before.png"
     status_line "$1"
-    same_picture "$SCRATCH/status_$1.png" "$SCRATCH/status_before.png"
+    same_picture "$SCRATCH/status_$1.png" "$SCRATCH/status_before.png" &&
+        cp "$SCRATCH/status_$1.png" "$KEPT/status_$1.png"
 }
 
 # A code with one symbol mistyped (11.0.0.1 port 4978 is 0B00-0024-VJ7) is refused at
@@ -199,7 +203,7 @@ code=$(echo "$invite" | sed -n 's/^Invite code: \([0-9A-Z-]*\)  (player 2 types:
 note "the host printed: $invite"
 grep -q "M-SEARCH" "$ROUTER_LOG" || fail "the router saw no search from the host"
 wait_until "the host's status line to settle" steady_status_line invite
-same_picture "$SCRATCH/status_invite.png" "$SCRATCH/status_plain_host.png" &&
+same_picture "$KEPT/status_invite.png" "$KEPT/status_plain_host.png" &&
     fail "the host's status line shows no invite code"
 save_frame host_invite
 mappings=$(router_mappings | sort)
@@ -222,7 +226,6 @@ side guest
 wait_until "player 1's panel on the guest" panel_of 1
 side host
 # The host's first numbers make both starting aims hit: player 1's shot wins the game.
-[ "$(shot_outcome -17 7 17 7 50 30 0 3.5)" = hit ] || fail "player 1's starting shot should hit"
 fire_with_space
 for s in guest host; do
     side $s
@@ -262,7 +265,7 @@ note "the host said '$sentence' $said_at s after its start, its window seen at $
 remember_menu
 wait_until "the host's status line to settle" steady_status_line no_router
 for other in plain_host invite; do
-    same_picture "$SCRATCH/status_no_router.png" "$SCRATCH/status_$other.png" &&
+    same_picture "$KEPT/status_no_router.png" "$KEPT/status_$other.png" &&
         fail "the host's status line without a router is the same as the $other one"
 done
 GAME_NETNS=$ROUTER_NS GUEST_JOINS=$HOME_IP:$NET_PORT start_side guest

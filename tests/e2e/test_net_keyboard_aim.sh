@@ -6,12 +6,8 @@
 # then abandons it on both.
 source "$SOURCE_DIR/tests/e2e/net_lib.sh"
 
-# Cannons at (-17, 7) and (17, 7), a wall 3.5 high: any power from 10 to 46 at the
-# starting elevation and turn brings player 1's shot short.
-for power in $(seq 10 46); do
-    [ "$(shot_outcome -17 7 17 7 "$power" 30 0 3.5)" != hit ] || fail "player 1 would hit at power $power"
-done
-
+# Cannons at (-17, 7) and (17, 7), a wall 3.5 high: at the starting power, elevation and
+# turn player 1's shot destroys player 2; a power under 46 brings it short.
 start_host_and_guest 0,0,0,0,0,0
 side guest
 wait_until "the guest's waiting screen" notice_shown
@@ -22,8 +18,10 @@ park_pointer
 
 hold_until Next "PAGE DOWN to bring the host's power under 46" \
     eval 'p=$(panel_number power); [ "$p" != none ] && awk -v p="$p" "BEGIN { exit !(p < 46) }"'
-host_power=$(panel_number power)
+read -r host_power host_elevation host_turn <<<"$(panel_numbers)"
 awk -v p="$host_power" 'BEGIN { exit !(p >= 10 && p <= 46) }' || fail "PAGE DOWN left the host's power at $host_power"
+[ "$(shot_outcome -17 7 17 7 "$host_power" "$host_elevation" "$host_turn" 3.5)" != hit ] ||
+    fail "player 1's aim as its panel shows it, $host_power $host_elevation $host_turn, would end the game; player 2's turn is needed next"
 note "the host lowered its power with PAGE DOWN to $host_power"
 side guest
 wait_until "the guest's panel to show the host's power" eval '[ "$(panel_number power)" = "$host_power" ]'

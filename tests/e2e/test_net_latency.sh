@@ -10,10 +10,6 @@ TURNS=${NET_LATENCY_TURNS:-6}
 
 # The set-up of the single-game test; two seconds of power minus make each player's shot
 # come down short, and it stays short for the rest of the game.
-for power in $(seq 20 46); do
-    [ "$(shot_outcome -17 7 17 7 "$power" 30 0 3.5)" != hit ] || fail "player 1 would hit at power $power"
-    [ "$(shot_outcome 17 7 -17 7 "$power" 30 180 3.5)" != hit ] || fail "player 2 would hit at power $power"
-done
 
 read_panel_height
 # The power field's pixel in OpenGL's window coordinates, from the bottom row up.

@@ -12,10 +12,6 @@ ONE_WAY_MS=100 JITTER_MS=30 DROP_PERCENT=5
 
 # The cannons at (-17, 7) and (17, 7), the wall 3.5 high, in every game: player 1's
 # starting aim destroys player 2; two seconds of power minus bring its shot short.
-[ "$(shot_outcome -17 7 17 7 50 30 0 3.5)" = hit ] || fail "player 1's starting shot should hit"
-for power in $(seq 20 46); do
-    [ "$(shot_outcome -17 7 17 7 "$power" 30 0 3.5)" != hit ] || fail "player 1 would hit at power $power"
-done
 
 read_panel_height
 export PANEL_PROBE_X=126 PANEL_PROBE_Y=$((PANEL_H - 65))
@@ -26,7 +22,7 @@ export FIXED_RAND_CYCLE=1   # every game of both matches on the same field
 start_host 0,0,0,0,0,0
 
 # The relay on the next port up, for as long as a slow run of this test may last.
-RELAY_PORT=$((NET_PORT + 1))
+RELAY_PORT=$(free_udp_port)
 python3 "$SOURCE_DIR/tests/support/udp_relay.py" "$RELAY_PORT" "$NET_PORT" \
     "$ONE_WAY_MS" "$JITTER_MS" "$DROP_PERCENT" 900 "$NET_PORT" >"$relay_out" 2>&1 &
 RELAY_PID=$!

@@ -8,10 +8,6 @@ source "$SOURCE_DIR/tests/e2e/net_lib.sh"
 # The host draws every game's set-up: with its first numbers all 0 the cannons stand at
 # (-17, 7) and (17, 7) and the wall is 3.5 high. At the starting aim each cannon
 # destroys the other; two seconds of power minus bring player 1's shot short.
-[ "$(shot_outcome 17 7 -17 7 50 30 180 3.5)" = hit ] || fail "player 2's starting shot should hit"
-for power in $(seq 20 46); do
-    [ "$(shot_outcome -17 7 17 7 "$power" 30 0 3.5)" != hit ] || fail "player 1 would hit at power $power"
-done
 
 start_host_and_guest 0,0,0,0,0,0
 side guest

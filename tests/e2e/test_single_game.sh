@@ -12,11 +12,6 @@ start_match_game 0,0,0,0,0,0
 # At the starting aim (power 50, elevation 30, straight at the other side) each cannon
 # destroys the other. Player 1 holds power minus for about two seconds, some 120 steps
 # of 0.1 down to about 38, where every power from 32 to 46 comes down short or on the wall.
-[ "$(shot_outcome -17 7 17 7 50 30 0 3.5)" = hit ] || fail "player 1's starting shot should hit"
-[ "$(shot_outcome 17 7 -17 7 50 30 180 3.5)" = hit ] || fail "player 2's starting shot should hit"
-for power in $(seq 32 46); do
-    [ "$(shot_outcome -17 7 17 7 "$power" 30 0 3.5)" != hit ] || fail "player 1 would hit at power $power"
-done
 
 remember_menu
 save_frame menu

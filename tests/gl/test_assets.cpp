@@ -22,10 +22,11 @@
 
 namespace {
 
-BITMAP *image(int index) { return static_cast<BITMAP *>(imagedat[index].dat); }
-BITMAP *texture(int index) { return static_cast<BITMAP *>(texturedat[index].dat); }
-FONT *font_at(int index) { return static_cast<FONT *>(fontdat[index].dat); }
-SAMPLE *sample(int index) { return static_cast<SAMPLE *>(sounddat[index].dat); }
+const Datafiles &data() { return test_context().data; }
+BITMAP *image(int index) { return datafile_object<BITMAP>(data().images, index); }
+BITMAP *texture(int index) { return datafile_object<BITMAP>(data().texture, index); }
+FONT *font_at(int index) { return datafile_object<FONT>(data().fonts, index); }
+SAMPLE *sample(int index) { return datafile_object<SAMPLE>(data().sounds, index); }
 
 Rgb colour_at(BITMAP *bmp, int x, int y)
 {
@@ -58,22 +59,22 @@ protected:
 
 struct DatafileCase {
     const char *name;
-    DATAFILE **data;
+    const DATAFILE *data;
     std::vector<int> types;   // by index, as the game uses them
 };
 
 TEST_F(Assets, EachDatafileHoldsExactlyTheObjectsTheGameIndexes)
 {
     const DatafileCase cases[] = {
-        {"texture.dat", &texturedat, {DAT_BITMAP, DAT_BITMAP}},
-        {"images.dat", &imagedat, {DAT_BITMAP, DAT_BITMAP, DAT_BITMAP, DAT_BITMAP, DAT_BITMAP}},
-        {"fonts.dat", &fontdat, {DAT_FONT, DAT_FONT, DAT_FONT, DAT_FONT}},
-        {"sounds.dat", &sounddat, {DAT_SAMPLE, DAT_SAMPLE, DAT_SAMPLE, DAT_SAMPLE, DAT_SAMPLE}},
+        {"texture.dat", data().texture, {DAT_BITMAP, DAT_BITMAP}},
+        {"images.dat", data().images, {DAT_BITMAP, DAT_BITMAP, DAT_BITMAP, DAT_BITMAP, DAT_BITMAP}},
+        {"fonts.dat", data().fonts, {DAT_FONT, DAT_FONT, DAT_FONT, DAT_FONT}},
+        {"sounds.dat", data().sounds, {DAT_SAMPLE, DAT_SAMPLE, DAT_SAMPLE, DAT_SAMPLE, DAT_SAMPLE}},
     };
     const int header_counts[] = {TEX_COUNT, IMG_COUNT, FNT_COUNT, SND_COUNT};
     for (size_t c = 0; c < std::size(cases); ++c) {
         SCOPED_TRACE(cases[c].name);
-        const DATAFILE *data = *cases[c].data;
+        const DATAFILE *data = cases[c].data;
         int count = 0;
         while (data[count].type != DAT_END)
             ++count;
@@ -468,12 +469,12 @@ TEST_F(Assets, MenuOnScreenShowsThePictureOverItsBackgroundAndTheLogoSeeThrough)
     const int cx = (single.hot_x1 + single.hot_x2) / 2, cy = (single.hot_y1 + single.hot_y2) / 2;
     EXPECT_TRUE(same(read_pixel(x_s + cx, y_s + cy, GL_BACK), colour_at(menu, cx, cy)));
     EXPECT_TRUE(same(read_pixel(x_s + hovered.box_x1, y_s + hovered.box_y1 + 5, GL_BACK), (Rgb{255, 255, 255})));
-    show_frame();
+    show_frame(test_context());
 }
 
 TEST_F(Assets, PanelOnScreenShowsTheSceneThroughItsCornerAndWhiteNumbersInItsFields)
 {
-    Ground terrain;
+    Ground terrain(test_context());
     Cannon player1(-15.0f, 10.0f, P1R, P1G, P1B), player2(15.0f, 10.0f, P2R, P2G, P2B);
     player1.alpha = player2.alpha = 30.0f;
     player2.theta = 180.0f;
@@ -510,7 +511,7 @@ TEST_F(Assets, PanelOnScreenShowsTheSceneThroughItsCornerAndWhiteNumbersInItsFie
                 inside += same(read_pixel(x, top + y, GL_BACK), Rgb{255, 255, 255}) ? 1 : 0;
         EXPECT_GT(inside, 20) << "field at row " << f.y1;
     }
-    show_frame();
+    show_frame(test_context());
     destroy_bitmap(panel);
 }
 

@@ -28,7 +28,7 @@ TEST(ControlsCard, DrawnOverTheFrameInItsOwnColoursAndNowhereElse)
     glEnable(GL_LIGHTING);
     glEnable(GL_FOG);
     const Rgb behind = read_pixel(10, 10);
-    draw_controls_card();
+    draw_controls_card(test_context());
 
     // 500 x 420 in the middle of 800 x 600: from (150, 90) to (649, 509).
     const Rgb rim = {255, 248, 228}, ground = {20, 30, 60};

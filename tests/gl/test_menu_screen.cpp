@@ -50,6 +50,23 @@ void settle_pointer(XInput &input)
     throw std::runtime_error("Allegro's pointer never followed the X pointer");
 }
 
+// Moves the X pointer to window position (x, y) until Allegro's pointer is there: Allegro
+// ignores a motion that comes just after it has put the X pointer where it thinks it is,
+// so the motion is sent again.
+void move_pointer(XInput &input, int x, int y)
+{
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        input.move(x, y);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+        while (std::chrono::steady_clock::now() < end) {
+            if (mouse_x == x && mouse_y == y)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    throw std::runtime_error("Allegro's pointer never followed the X pointer");
+}
+
 // Waits until a shown frame has the game's pointer drawn at window position (x, y).
 void wait_for_pointer(XInput &input, int x, int y)
 {
@@ -62,6 +79,13 @@ void wait_for_pointer(XInput &input, int x, int y)
     }
 }
 
+// The pointer to window position (x, y), and a frame shown with it there.
+void point_at(XInput &input, int x, int y)
+{
+    move_pointer(input, x, y);
+    wait_for_pointer(input, x, y);
+}
+
 class MenuScreen : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -72,8 +96,8 @@ protected:
 
     void SetUp() override
     {
-        picture = static_cast<BITMAP *>(imagedat[IMG_MENU].dat);
-        logo = static_cast<BITMAP *>(imagedat[IMG_TITLE_LOGO].dat);
+        picture = image_of(test_context(), IMG_MENU);
+        logo = image_of(test_context(), IMG_TITLE_LOGO);
         x_s = SCREEN_W / 2 - picture->w / 2;
         y_s = SCREEN_H / 2 - picture->h / 2;
         background = rgb_of(picture, 0, 0);
@@ -98,7 +122,7 @@ protected:
         });
         // menu() runs until it sees a click; were the input lost it would run for ever.
         alarm(60);
-        const menu_choice choice = menu(player2);
+        const menu_choice choice = menu(test_context(), player2);
         alarm(0);
         player.join();
         for (unsigned b : {1u, 2u, 3u})
@@ -118,8 +142,7 @@ protected:
     menu_choice click_at(int x, int y)
     {
         return menu_played_by([=] {
-            input.move(x_s + x, y_s + y);
-            wait_for_pointer(input, x_s + x, y_s + y);
+            point_at(input, x_s + x, y_s + y);
             input.button(1, true);
         });
     }
@@ -192,7 +215,7 @@ Ink ink_in(const std::vector<Rgb> &area, int w, const Rgb &colour)
 // The words as the game's setting-label font writes them, in white on black.
 Ink written(const char *words)
 {
-    const FONT *font = static_cast<const FONT *>(fontdat[FNT_SETTING_LABEL].dat);
+    const FONT *font = font_of(test_context(), FNT_SETTING_LABEL);
     BITMAP *const bmp = create_bitmap(text_length(font, words) + 4, text_height(font) + 4);
     clear_to_color(bmp, makecol(0, 0, 0));
     textout_ex(bmp, font, words, 2, 2, makecol(255, 255, 255), -1);
@@ -288,7 +311,7 @@ TEST_F(MenuScreen, BackgroundLogoAndVersionLineAroundThePicture)
 
     // "Version 1.01" in grey, ending at SCREEN_W - 2 on the top row, in Allegro's
     // default text mode: the glyphs' cells filled with colour 0.
-    FONT *const small = static_cast<FONT *>(fontdat[FNT_MENU_SMALL].dat);
+    const FONT *const small = font_of(test_context(), FNT_MENU_SMALL);
     const int width = text_length(small, "Version 1.01"), height = text_height(small);
     int grey = 0, other = 0;
     for (int y = 0; y < height; ++y) {
@@ -328,31 +351,44 @@ TEST_F(MenuScreen, OnlyTheLeftButtonChooses)
 {
     // Right and middle clicks on Single game, then a left click on Exit: Exit is chosen.
     const menu_choice choice = menu_played_by([&] {
-        input.move(x_s + 70, y_s + 183);
-        wait_for_pointer(input, x_s + 70, y_s + 183);
+        point_at(input, x_s + 70, y_s + 183);
         for (unsigned b : {3u, 2u}) {
             input.button(b, true);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             input.button(b, false);
         }
-        input.move(x_s + 236, y_s + 364);
-        wait_for_pointer(input, x_s + 236, y_s + 364);
+        point_at(input, x_s + 236, y_s + 364);
         input.button(1, true);
     });
     EXPECT_EQ(choice, CHOICE_EXIT);
 }
 
-TEST_F(MenuScreen, HoldingTheButtonWhileMovingOntoAnItemChoosesIt)
+// A press belongs to the screen it was made on. A button still held as the menu opens (the
+// click that ended a result screen) chooses nothing, not even the item under it, and a
+// held button carried onto another item chooses nothing either: frames go on showing the
+// pointer on each. Only a new press on an item chooses it.
+TEST_F(MenuScreen, OnlyAPressMadeWhileTheMenuIsUpChooses)
 {
-    // Pressed on no item, nothing happens; the first frame on Best of five chooses it.
+    const MenuItem &single = MENU_ITEMS[0], &best_of_five = MENU_ITEMS[2], &exit_item = MENU_ITEMS[3];
+    const int single_x = x_s + (single.hot_x1 + single.hot_x2) / 2;
+    const int single_y = y_s + (single.hot_y1 + single.hot_y2) / 2;
+    move_pointer(input, single_x, single_y);
+    input.button(1, true);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(mouse_b & 1) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(mouse_b & 1) << "Allegro never saw the button pressed";
+
     const menu_choice choice = menu_played_by([&] {
-        input.move(x_s + 250, y_s + 300);
-        wait_for_pointer(input, x_s + 250, y_s + 300);
+        wait_for_pointer(input, single_x, single_y);
+        const int five_x = x_s + (best_of_five.hot_x1 + best_of_five.hot_x2) / 2;
+        const int five_y = y_s + (best_of_five.hot_y1 + best_of_five.hot_y2) / 2;
+        point_at(input, five_x, five_y);
+        input.button(1, false);
+        point_at(input, x_s + exit_item.hot_x1 + 5, y_s + exit_item.hot_y1 + 5);
         input.button(1, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        input.move(x_s + 300, y_s + 171);
     });
-    EXPECT_EQ(choice, CHOICE_BEST_OF_FIVE);
+    EXPECT_EQ(choice, CHOICE_EXIT);
 }
 
 // Who plays player 2: the fifth item written with the game's font in the labels' ink,
@@ -389,8 +425,7 @@ TEST_F(MenuScreen, TheFifthItemMovesWhoPlaysPlayer2OnEachLeftPress)
 
     const menu_choice choice = menu_played_by([&] {
         wait_for_words(0);
-        input.move(x_s + px, y_s + py);
-        wait_for_pointer(input, x_s + px, y_s + py);
+        point_at(input, x_s + px, y_s + py);
         outline_frame = input.shown();
         for (unsigned b : {3u, 2u}) {
             input.button(b, true);
@@ -412,8 +447,7 @@ TEST_F(MenuScreen, TheFifthItemMovesWhoPlaysPlayer2OnEachLeftPress)
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         const MenuItem &exit_item = MENU_ITEMS[3];
-        input.move(x_s + exit_item.hot_x1 + 5, y_s + exit_item.hot_y1 + 5);
-        wait_for_pointer(input, x_s + exit_item.hot_x1 + 5, y_s + exit_item.hot_y1 + 5);
+        point_at(input, x_s + exit_item.hot_x1 + 5, y_s + exit_item.hot_y1 + 5);
         input.button(1, true);
     });
     EXPECT_EQ(choice, CHOICE_EXIT);

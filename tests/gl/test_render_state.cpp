@@ -117,17 +117,18 @@ TEST_F(RenderState, PrepareRenderingGivesTheWholeWindowAndTheGamesPerspective)
 
 TEST_F(RenderState, WithoutTexturingOnlyTheTextureCapabilityStaysOff)
 {
+    Context &ctx = test_context();
     glDisable(GL_TEXTURE_2D);
-    use_texturing = 0;
-    setup();
+    ctx.texturing = 0;
+    setup(ctx);
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     for (GLenum cap : GAME_CAPS) {
         if (cap == GL_TEXTURE_2D)
             continue;
         EXPECT_TRUE(glIsEnabled(cap)) << "capability 0x" << std::hex << cap;
     }
-    use_texturing = 1;
-    setup();
+    ctx.texturing = 1;
+    setup(ctx);
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
 }
 

@@ -3,7 +3,9 @@
 // GoogleTest first: the X11 headers that come with AllegroGL define None as a macro.
 #include <gtest/gtest.h>
 
+#include "card_on_screen.h"
 #include "gl_window.h"
+#include "within.h"
 #include "misc.h"
 #include "render.h"
 #include "x_input.h"
@@ -27,18 +29,6 @@ const Rgb WHITE = {255, 255, 255};
 
 bool same(const Rgb &a, const Rgb &b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
-// Waits up to `limit` for a condition; true when it came.
-bool wait_for(const std::function<bool()> &condition, std::chrono::milliseconds limit)
-{
-    const auto end = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // The whole window as the X server shows it to the player, read once, y from the top.
 class Frame {
 public:
@@ -60,7 +50,7 @@ struct Text {
     int centre_x, top;
 };
 
-const FONT *result_font() { return static_cast<const FONT *>(fontdat[FNT_RESULT_LARGE].dat); }
+const FONT *result_font() { return font_of(test_context(), FNT_RESULT_LARGE); }
 
 Box box_of(const Text &t)
 {
@@ -136,16 +126,23 @@ void expect_texts(const Frame &frame, const std::vector<Text> &texts)
 
 enum class Ending { KEY, MOUSE_BUTTON };
 
+// What the player did just before the screen came up: a key tapped in the game, or the
+// left button pressed and still held. Neither is a press made on the result screen.
+enum class Before { KEY_TAPPED, BUTTON_HELD };
+
 struct ResultCase {
     const char *name;
     int player1_score, player2_score, winner;
     const char *winner_line;   // nullptr: none expected
+    Before before;
     Ending ending;
 };
 
 void PrintTo(const ResultCase &c, std::ostream *out) { *out << c.name; }
 
-class ResultScreen : public ::testing::TestWithParam<ResultCase> {
+Context &ctx() { return test_context(); }
+
+class ResultWait : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -153,53 +150,98 @@ protected:
         load_test_datafiles();
     }
 
-    // Shows the result screen with a key already pressed and released, and ends it from a
-    // second thread: first a check that the screen stays up, then the given input.
-    void show_and_end(const ResultCase &c)
+    void SetUp() override
     {
         XInput input;
         input.move(SCREEN_W / 2, SCREEN_H / 2);
-
-        // Something else on screen first, so the thread can tell when the result is up.
+        // Something else on screen first, so the player can tell when the result is up.
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        show_frame();
+        show_frame(ctx());
+    }
 
-        clear_keybuf();
-        input.key(XK_space, true);
-        input.key(XK_space, false);
-        ASSERT_TRUE(wait_for([] { return keypressed() != 0; }, std::chrono::seconds(5)))
-            << "the key pressed before the screen never reached the game";
-
-        std::atomic<bool> returned(false), shown(false), left_early(false), input_sent(false);
-        std::thread ender([&] {
+    // Shows the result screen on this thread while `play` plays the player on a thread of
+    // its own, with its own X connection. Should the screen still stand 10 s after the
+    // player is done, it is left, and show_result says so by returning false.
+    bool show_while_played(int player1_score, int player2_score, int winner,
+                           const std::function<void(XInput &)> &play)
+    {
+        std::atomic<bool> give_up(false);
+        std::thread player([&] {
             XInput own;
-            shown = wait_for([&] { return same(own.shown(5, 5), BACKGROUND); },
-                             std::chrono::seconds(10));
+            play(own);
+            give_up = !within([&] { return returned.load(); }, std::chrono::seconds(10));
+        });
+        const bool dismissed =
+            show_result(ctx(), player1_score, player2_score, winner, [&] { return give_up.load(); });
+        sent_before_return = input_sent.load();
+        returned = true;
+        player.join();
+        return dismissed;
+    }
+
+    // Whether the result screen shows on the X server: its background in the corner.
+    static bool result_shown(XInput &input) { return same(input.shown(5, 5), BACKGROUND); }
+
+    // Taps a key of the X server's keyboard.
+    static void tap(XInput &input, KeySym sym)
+    {
+        input.key(sym, true);
+        input.key(sym, false);
+    }
+
+    std::atomic<bool> returned{false};
+    // Set by the player just before it sends the input that is to end the screen; whether
+    // it was set when the screen returned.
+    std::atomic<bool> input_sent{false};
+    bool sent_before_return = false;
+};
+
+class ResultScreen : public ResultWait, public ::testing::WithParamInterface<ResultCase> {
+protected:
+    // Shows the result screen after the case's input from before it, and ends it from the
+    // player's thread: first a check that the screen stays up, then the case's new input.
+    void show_and_end(const ResultCase &c)
+    {
+        XInput input;
+        if (c.before == Before::KEY_TAPPED) {
+            clear_keybuf();
+            tap(input, XK_space);
+            ASSERT_TRUE(within([] { return keypressed() != 0; }, std::chrono::seconds(5)))
+                << "the key pressed before the screen never reached the game";
+        } else {
+            input.button(1, true);
+            ASSERT_TRUE(within([] { return (mouse_b & 1) != 0; }, std::chrono::seconds(5)))
+                << "the button pressed before the screen never reached the game";
+        }
+
+        bool shown = false, left_early = false;
+        const bool dismissed = show_while_played(c.player1_score, c.player2_score, c.winner, [&](XInput &own) {
+            shown = within([&] { return result_shown(own); }, std::chrono::seconds(10));
             // The screen must stay up while no new input comes.
-            left_early = wait_for([&] { return returned.load(); }, std::chrono::milliseconds(300));
+            left_early = within([&] { return returned.load(); }, std::chrono::milliseconds(300));
+            if (c.before == Before::BUTTON_HELD)
+                own.button(1, false);
             input_sent = true;
             if (c.ending == Ending::KEY) {
-                own.key(XK_a, true);
-                own.key(XK_a, false);
+                tap(own, XK_a);
                 return;
             }
             own.button(1, true);
             // Held until the wait has seen it, as a player's click would be.
-            wait_for([&] { return returned.load(); }, std::chrono::seconds(10));
+            within([&] { return returned.load(); }, std::chrono::seconds(10));
             own.button(1, false);
         });
-        write_result(c.player1_score, c.player2_score, c.winner);
-        returned = true;
-        ender.join();
 
         EXPECT_TRUE(shown) << "the result screen never reached the X server";
         EXPECT_FALSE(left_early) << "the screen went away before any new input";
-        EXPECT_TRUE(input_sent) << "the wait ended before the new input was sent";
+        EXPECT_TRUE(dismissed) << "the screen was never dismissed";
+        EXPECT_TRUE(sent_before_return) << "the wait ended before the new input was sent";
+        // The reading that ended the wait holds the very press the player made.
         if (c.ending == Ending::KEY) {
-            EXPECT_TRUE(keypressed()) << "the key that ended the wait is left in the buffer";
+            EXPECT_TRUE(ctx().input.pressed(KEY_A)) << "the screen did not end on the key sent";
+        } else {
+            EXPECT_TRUE(ctx().input.clicked(BUTTON_LEFT)) << "the screen did not end on the click sent";
         }
-        clear_keybuf();
-        ASSERT_TRUE(wait_for([] { return mouse_b == 0; }, std::chrono::seconds(5)));
     }
 };
 
@@ -237,11 +279,38 @@ TEST_P(ResultScreen, DrawsTheScoresAndWaitsForNewInput)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResultScreen,
     ::testing::Values(
-        ResultCase{"SingleGameWonByPlayer2", 0, 1, 2, "PLAYER 2 WINS!", Ending::KEY},
-        ResultCase{"MatchWonByPlayer1", 3, 2, 1, "PLAYER 1 WINS!", Ending::MOUSE_BUTTON},
-        ResultCase{"StandingsWithoutWinner", 1, 1, -1, nullptr, Ending::MOUSE_BUTTON},
-        ResultCase{"WinnerZeroIsNobody", 0, 0, 0, nullptr, Ending::KEY},
-        ResultCase{"TwoDigitScoresCentred", 12, 10, -1, nullptr, Ending::KEY}),
+        ResultCase{"SingleGameWonByPlayer2", 0, 1, 2, "PLAYER 2 WINS!", Before::KEY_TAPPED, Ending::KEY},
+        ResultCase{"MatchWonByPlayer1", 3, 2, 1, "PLAYER 1 WINS!", Before::BUTTON_HELD, Ending::MOUSE_BUTTON},
+        ResultCase{"StandingsWithoutWinner", 1, 1, -1, nullptr, Before::KEY_TAPPED, Ending::MOUSE_BUTTON},
+        ResultCase{"WinnerZeroIsNobody", 0, 0, 0, nullptr, Before::BUTTON_HELD, Ending::KEY},
+        ResultCase{"TwoDigitScoresCentred", 12, 10, -1, nullptr, Before::KEY_TAPPED, Ending::KEY}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// F1 shows the controls card over the result screen and ESC hides it again. Both keys are
+// the card's: neither dismisses the screen, which is drawn again as the card comes and
+// goes, and the next key pressed dismisses it.
+TEST_F(ResultWait, TheControlsCardComesAndGoesOverItAndItsKeysDismissNothing)
+{
+    bool shown = false, card_up = false, left_on_f1 = false, card_down = false, left_on_esc = false;
+    const bool dismissed = show_while_played(1, 0, -1, [&](XInput &own) {
+        shown = within([&] { return result_shown(own); }, std::chrono::seconds(10));
+        tap(own, XK_F1);
+        card_up = within([&] { return card_on_screen(own); }, std::chrono::seconds(10));
+        left_on_f1 = returned.load();
+        tap(own, XK_Escape);
+        card_down = within([&] { return !card_on_screen(own) && result_shown(own); },
+                             std::chrono::seconds(10));
+        left_on_esc = within([&] { return returned.load(); }, std::chrono::milliseconds(300));
+        tap(own, XK_a);
+    });
+    EXPECT_TRUE(shown) << "the result screen never reached the X server";
+    EXPECT_TRUE(card_up) << "F1 did not bring the card up over the result";
+    EXPECT_FALSE(left_on_f1) << "F1 dismissed the result screen";
+    EXPECT_TRUE(card_down) << "ESC did not take the card away from the result";
+    EXPECT_FALSE(left_on_esc) << "the ESC that hid the card dismissed the result screen";
+    EXPECT_TRUE(dismissed) << "the key after the card did not dismiss the screen";
+    EXPECT_TRUE(ctx().input.pressed(KEY_A));
+    EXPECT_FALSE(ctx().card.shown);
+}
 
 } // namespace

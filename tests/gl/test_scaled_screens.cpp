@@ -22,7 +22,7 @@ namespace {
 
 const int SCALE = 3;
 
-BITMAP *image(int index) { return static_cast<BITMAP *>(imagedat[index].dat); }
+BITMAP *image(int index) { return image_of(test_context(), index); }
 
 bool same(const Rgb &a, const Rgb &b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
@@ -96,9 +96,10 @@ protected:
 TEST_F(ScaledScreens, TheScaleIsThreeAndTheMenuPictureAndLogoAreSharpAtTheirAnchors)
 {
     ASSERT_EQ(current_layout().scale, SCALE);
-    MenuPictures pictures = open_menu_pictures();
+    Context &ctx = test_context();
+    MenuPictures pictures = open_menu_pictures(ctx);
     // The pointer off the picture, in the top-left corner.
-    draw_menu_frame(pictures, nullptr, false, 30, 30);
+    draw_menu_frame(ctx, pictures, nullptr, false, 30, 30);
     const Frame frame;
     BITMAP *const picture = image(IMG_MENU);
     // Centred: 2400 x 1800 is the layout three times over, so the picture's middle is the
@@ -121,13 +122,14 @@ TEST_F(ScaledScreens, TheScaleIsThreeAndTheMenuPictureAndLogoAreSharpAtTheirAnch
 
 TEST_F(ScaledScreens, ThePanelAndItsNumbersAreSharpInTheBottomLeftCorner)
 {
-    Ground terrain;
+    Context &ctx = test_context();
+    Ground terrain(ctx);
     Camera cam;
     Cannon player1(-15, 10, P1R, P1G, P1B);
     Cannon player2(15, 10, P2R, P2G, P2B);
     player1.power = 42.3f;
     BITMAP *const panel = image(IMG_PANEL1);
-    draw_aiming_frame(player1, player2, terrain, cam, PLAYER1_AIMING, panel, 2000, 100);
+    draw_aiming_frame(ctx, Scene{player1, player2, terrain, cam}, PLAYER1_AIMING, panel, 2000, 100);
     const Frame frame;
     // The numbers are written into the panel picture before it is drawn, so the picture
     // as it stands now is what the screen must show, three times as large.
@@ -136,11 +138,11 @@ TEST_F(ScaledScreens, ThePanelAndItsNumbersAreSharpInTheBottomLeftCorner)
 
 TEST_F(ScaledScreens, ResultLettersAreWhiteOnTheirBlackCellsWithNothingBetween)
 {
-    draw_result_screen(1, 0, 1);
+    draw_result_screen(test_context(), 1, 0, 1);
     const Frame frame;
     // "Player 1": centred 200 layout pixels in from the left edge, its top 50 above the
     // middle line.
-    const FONT *const font = static_cast<const FONT *>(fontdat[FNT_RESULT_LARGE].dat);
+    const FONT *const font = font_of(test_context(), FNT_RESULT_LARGE);
     const int w = text_length(font, "Player 1") * SCALE, h = text_height(font) * SCALE;
     const int left = (200 - text_length(font, "Player 1") / 2) * SCALE, top = (300 - 50) * SCALE;
     int white = 0, blended = 0, ragged = 0;

@@ -67,15 +67,18 @@ Patch patch_around(Pixel centre, int half)
 // The scene as a game leaves it for player 1's first aim: cannons 13 units out on each
 // side at z = 11, a wall 5 high, the camera where the flight ends.
 struct Duel {
-    Ground terrain;
+    Ground terrain{test_context()};
     Camera cam;
     Cannon player1{-15, 10, P1R, P1G, P1B};
     Cannon player2{15, 10, P2R, P2G, P2B};
 
     Duel()
     {
+        Context &ctx = test_context();
         FixedRand rand({16383});
-        new_round(player1, player2, terrain, cam);
+        ctx.rand = FixedRand::next;
+        new_round(ctx, player1, player2, terrain, cam);
+        ctx.rand = c_library_rand;
         cam.set_position(-20, 12, 39);
     }
     void draw(bool show1 = true, bool show2 = true) const
@@ -96,7 +99,7 @@ protected:
         open_test_window();
         load_test_datafiles();
     }
-    void TearDown() override { use_texturing = 1; }
+    void TearDown() override { test_context().texturing = 1; }
 };
 
 }
@@ -111,7 +114,7 @@ TEST_F(ScenePictures, FieldIsGreenAndTexturedOrFlatGreenWithoutTextures)
         for (int i = 0; i < 4; ++i)
             textured[i] = patch_around(FIELD_PATCHES[i], 8);
     }
-    use_texturing = 0;
+    test_context().texturing = 0;
     {
         const Duel duel;
         duel.draw();
@@ -177,7 +180,7 @@ TEST_F(ScenePictures, HorizonWallAndDomesFromPlayerOnesViewpoint)
 
 TEST_F(ScenePictures, FieldShadeDoesNotDependOnWhatWasDrawnBefore)
 {
-    use_texturing = 0;
+    test_context().texturing = 0;
     const Duel duel;
     Rgb shade[2];
     const GLfloat normals_left_behind[2][3] = {{0, -1, 0}, {1, 0, 0}};
@@ -191,7 +194,7 @@ TEST_F(ScenePictures, FieldShadeDoesNotDependOnWhatWasDrawnBefore)
 
 TEST_F(ScenePictures, WallStandsAcrossTheMiddleAsHighAsItsHeight)
 {
-    use_texturing = 0;
+    test_context().texturing = 0;
     Duel duel;
     // Looking along the wall's length at its far end, face on.
     duel.cam.set_position(0, -3, 60);
@@ -199,7 +202,7 @@ TEST_F(ScenePictures, WallStandsAcrossTheMiddleAsHighAsItsHeight)
     for (int value : {0, 32767}) {
         {
             FixedRand rand({value});
-            duel.terrain.new_wall();
+            duel.terrain.new_wall(draw_wall_height(FixedRand::next));
         }
         const GLfloat top = duel.terrain.wall_height - 5;
         duel.draw();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "actions.h"
+#include "game.h"
 #include "render.h"
 
 #include "gl_window.h"
@@ -13,8 +14,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -52,13 +55,25 @@ bool esc_seen(bool down)
     return false;
 }
 
+// Waits, up to a second, until the game clock's thread next adds a tick. Whenever that
+// thread runs it adds every tick that has come due, so just after it ran the count is up
+// to date: a phase entered then replays no time from before it, however late a busy
+// machine woke the thread.
+void wait_for_the_clock(const Context &ctx)
+{
+    const Clock::time_point start = Clock::now();
+    const int ticks = ctx.ticks;
+    while (ctx.ticks == ticks && seconds_since(start) < 1.0)
+        std::this_thread::yield();
+}
+
 class CameraFlight : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         open_test_window();
         load_test_datafiles();
-        install_int_ex(increment_speed_counter, BPS_TO_TIMER(GAME_SPEED));
+        start_game_clock(test_context());
     }
 };
 
@@ -66,15 +81,18 @@ protected:
 
 TEST_F(CameraFlight, FliesToEachViewpointAtSixtyStepsASecondAndStopsAUnitShort)
 {
-    Ground terrain;
+    Context &ctx = test_context();
+    Ground terrain(ctx);
     Camera cam;
     Cannon player1(-13, 11, P1R, P1G, P1B);
     Cannon player2(13, 11, P2R, P2G, P2B);
+    const Scene scene{player1, player2, terrain, cam};
     cam.set_direction(0, -5, 10);
 
-    long frames_before = frames_shown;
+    long frames_before = ctx.frames_shown;
+    wait_for_the_clock(ctx);
     Clock::time_point start = Clock::now();
-    EXPECT_EQ(move_camera(player1, player2, terrain, cam, -20, 12, 40), 0);
+    EXPECT_EQ(move_camera(ctx, scene, -20, 12, 40, leave_test(ctx)), 0);
     double took = seconds_since(start);
     // 195 steps bring z to 39; a last batch of several ticks may carry it a little
     // further, never past the target's own rocking.
@@ -85,7 +103,9 @@ TEST_F(CameraFlight, FliesToEachViewpointAtSixtyStepsASecondAndStopsAUnitShort)
     // Paced by the timer, not by the frame rate: 195 steps need 3.25 seconds of ticks.
     EXPECT_GE(took, 3.1);
     EXPECT_LT(took, 30.0);
-    EXPECT_GT(frames_shown - frames_before, 10);
+    // Shown along the way, not only where it ends: a busy machine draws a frame in a few
+    // tenths of a second, so a handful at least.
+    EXPECT_GT(ctx.frames_shown - frames_before, 3);
     // The last frame shown is the scene from where the flight ended (the back buffer
     // keeps it after the flip): fog at the horizon, player 1's blue dome below.
     save_screenshot("flight_arrived_player1", GL_BACK);
@@ -96,11 +116,12 @@ TEST_F(CameraFlight, FliesToEachViewpointAtSixtyStepsASecondAndStopsAUnitShort)
     const Rgb dome = read_pixel(centre.x, centre.y, GL_BACK);
     EXPECT_GT(dome.b, dome.g + 30) << dome.r << ", " << dome.g << ", " << dome.b;
     std::printf("flight to player 1: %.2f s, %ld frames, ends at (%.2f, %.2f, %.2f)\n", took,
-                frames_shown - frames_before, cam.posx, cam.posy, cam.posz);
+                ctx.frames_shown - frames_before, cam.posx, cam.posy, cam.posz);
 
-    frames_before = frames_shown;
+    frames_before = ctx.frames_shown;
+    wait_for_the_clock(ctx);
     start = Clock::now();
-    EXPECT_EQ(move_camera(player1, player2, terrain, cam, 20, 12, -25), 0);
+    EXPECT_EQ(move_camera(ctx, scene, 20, 12, -25, leave_test(ctx)), 0);
     took = seconds_since(start);
     EXPECT_LE(cam.posz, -24.0f + 1e-3f);
     EXPECT_GE(cam.posz, -25.2f);
@@ -109,14 +130,14 @@ TEST_F(CameraFlight, FliesToEachViewpointAtSixtyStepsASecondAndStopsAUnitShort)
     EXPECT_GE(took, 5.1);   // 315 steps: 5.25 seconds
     EXPECT_LT(took, 40.0);
     std::printf("flight to player 2: %.2f s, %ld frames, ends at (%.2f, %.2f, %.2f)\n", took,
-                frames_shown - frames_before, cam.posx, cam.posy, cam.posz);
+                ctx.frames_shown - frames_before, cam.posx, cam.posy, cam.posz);
 
     // Already there: no step, no frame, the look-at point as it was.
     cam.set_direction(7, 8, 9);
     const GLfloat x = cam.posx, y = cam.posy, z = cam.posz;
-    frames_before = frames_shown;
-    EXPECT_EQ(move_camera(player1, player2, terrain, cam, 20, 12, -25), 0);
-    EXPECT_EQ(frames_shown, frames_before);
+    frames_before = ctx.frames_shown;
+    EXPECT_EQ(move_camera(ctx, scene, 20, 12, -25, leave_test(ctx)), 0);
+    EXPECT_EQ(ctx.frames_shown, frames_before);
     EXPECT_EQ(cam.posx, x);
     EXPECT_EQ(cam.posy, y);
     EXPECT_EQ(cam.posz, z);
@@ -129,15 +150,17 @@ TEST_F(CameraFlight, FliesToEachViewpointAtSixtyStepsASecondAndStopsAUnitShort)
 
 TEST_F(CameraFlight, EscHeldFromTheStartLeavesAfterTheFirstStepsMove)
 {
-    Ground terrain;
+    Context &ctx = test_context();
+    Ground terrain(ctx);
     Camera cam;
     Cannon player1(-13, 11, P1R, P1G, P1B);
     Cannon player2(13, 11, P2R, P2G, P2B);
+    const Scene scene{player1, player2, terrain, cam};
     cam.set_direction(1, 2, 3);
 
     send_esc(true);
     ASSERT_TRUE(esc_seen(true));
-    const int result = move_camera(player1, player2, terrain, cam, -20, 12, 40);
+    const int result = move_camera(ctx, scene, -20, 12, 40, leave_test(ctx));
     send_esc(false);
     ASSERT_TRUE(esc_seen(false));
 
@@ -155,29 +178,61 @@ TEST_F(CameraFlight, EscHeldFromTheStartLeavesAfterTheFirstStepsMove)
 
 TEST_F(CameraFlight, EscPressedDuringTheFlightAbandonsItWhereItIs)
 {
-    Ground terrain;
+    Context &ctx = test_context();
+    Ground terrain(ctx);
     Camera cam;
     Cannon player1(-13, 11, P1R, P1G, P1B);
     Cannon player2(13, 11, P2R, P2G, P2B);
+    const Scene scene{player1, player2, terrain, cam};
     cam.set_direction(0, -5, 10);
+    // A flight of a thousand steps, over 16 seconds: however slowly a busy machine draws
+    // its frames, the player's ESC comes while the camera is still on its way.
+    const GLfloat dest_x = -20, dest_y = 12, dest_z = 200;
 
-    // A player presses ESC a second into the 3.25-second flight.
-    std::thread player([] {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The frame loop's readings, watched: whether the camera has come 6 units (30 steps)
+    // on its way, and where it stood at the first reading that held ESC.
+    std::atomic<bool> under_way{false};
+    bool esc_read = false;
+    Camera at_esc;
+    Clock::time_point esc_sent, esc_read_at;
+    const std::function<Input()> keyboard = ctx.read_input;
+    ctx.read_input = [&] {
+        const Input input = keyboard();
+        if (!esc_read && (input.key(KEY_ESC) || input.pressed(KEY_ESC))) {
+            esc_read = true;
+            esc_read_at = Clock::now();
+            at_esc = cam;
+        }
+        if (cam.posz >= 6.0f)
+            under_way = true;
+        return input;
+    };
+
+    // The player presses ESC once the flight is well under way.
+    std::thread player([&] {
+        const Clock::time_point start = Clock::now();
+        while (!under_way && seconds_since(start) < 30.0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        esc_sent = Clock::now();
         send_esc(true);
     });
-    const Clock::time_point start = Clock::now();
-    const int result = move_camera(player1, player2, terrain, cam, -20, 12, 40);
-    const double took = seconds_since(start);
+    const int result = move_camera(ctx, scene, dest_x, dest_y, dest_z, leave_test(ctx));
     player.join();
+    ctx.read_input = keyboard;
     send_esc(false);
     ASSERT_TRUE(esc_seen(false));
 
     EXPECT_EQ(result, -1);
-    EXPECT_GE(took, 0.9);
-    EXPECT_LT(took, 3.0);
-    // Stopped on the way: z grows by 0.2 a step, 12 units a second.
-    EXPECT_GT(cam.posz, 8.0f);
-    EXPECT_LT(cam.posz, 36.0f);
-    EXPECT_FALSE(cam.is_at_position(-20, 12, 40));
+    ASSERT_TRUE(esc_read);
+    std::printf("ESC read %.3f s after it was sent, the camera at z %.1f\n",
+                std::chrono::duration<double>(esc_read_at - esc_sent).count(), at_esc.posz);
+    // Under way when ESC came, and left one step after the reading that held it, short of
+    // the viewpoint.
+    EXPECT_GE(at_esc.posz, 6.0f);
+    Camera one_step_on = at_esc;
+    camera_flight_step(one_step_on, dest_x, dest_y, dest_z);
+    EXPECT_EQ(cam.posx, one_step_on.posx);
+    EXPECT_EQ(cam.posy, one_step_on.posy);
+    EXPECT_EQ(cam.posz, one_step_on.posz);
+    EXPECT_FALSE(cam.is_at_position(dest_x, dest_y, dest_z));
 }

@@ -4,11 +4,13 @@
 // GoogleTest first: the X11 headers that come with AllegroGL define None as a macro.
 #include <gtest/gtest.h>
 
+#include "actions.h"
 #include "camera.h"
 #include "cannon.h"
 #include "ground.h"
 #include "misc.h"
 #include "particle.h"
+#include "round.h"
 
 #include "fixed_rand.h"
 #include "gl_window.h"
@@ -109,11 +111,11 @@ TEST_F(SceneObjects, WallIsRecordedAfreshIntoItsOneListAndEveryListIsFreed)
 {
     const std::set<GLuint> before = live_lists();
     {
-        Ground terrain;
+        Ground terrain(test_context());
         const std::set<GLuint> built = live_lists();
         EXPECT_EQ(built.size(), before.size() + 2);   // the field and the wall
         for (int game = 0; game < 100; ++game)
-            terrain.new_wall();
+            terrain.new_wall(draw_wall_height(c_library_rand));
         EXPECT_EQ(live_lists(), built);
     }
     EXPECT_EQ(live_lists(), before);
@@ -187,12 +189,12 @@ TEST_F(SceneObjects, ParticleTriangleLiesOnThePositiveSideOfItsPosition)
     // Three numbers for the velocity, then the six offsets of one draw: the lowest,
     // the highest and some between.
     FixedRand rand({100, 200, 300, 0, 32767, 16384, 1, 32766, 8000});
-    Particle particle(0.9f, 0.5f, 0.1f);
+    Particle particle(0.9f, 0.5f, 0.1f, FixedRand::next);
     particle.set(0.25f, -1.5f, 2.0f);
     glDisable(GL_CULL_FACE);   // the test reads the triangle whichever way it faces
     const std::vector<FedVertex> vertices = feedback_vertices([&] {
         glBegin(GL_TRIANGLES);
-        particle.draw();
+        draw_particle(particle, FixedRand::next);
         glEnd();
     });
     glEnable(GL_CULL_FACE);
@@ -226,7 +228,8 @@ TEST_F(SceneObjects, NewRoundPlacesAimsAndRaisesTheWallFromFiveDrawsInOrder)
         {{0, 8192, 16384, 24575, 32767}, -17, 15, 11, 13, 6.5f},
         {{32767, 24575, 16384, 8192, 0}, -9, 11, 11, 9, 3.5f},
     };
-    Ground terrain;
+    Context &ctx = test_context();
+    Ground terrain(ctx);
     Camera cam;
     Cannon player1(-15, 10, P1R, P1G, P1B);
     Cannon player2(15, 10, P2R, P2G, P2B);
@@ -242,7 +245,9 @@ TEST_F(SceneObjects, NewRoundPlacesAimsAndRaisesTheWallFromFiveDrawsInOrder)
         const std::set<GLuint> lists = live_lists();
         {
             FixedRand rand(c.values);
-            new_round(player1, player2, terrain, cam);
+            ctx.rand = FixedRand::next;
+            new_round(ctx, player1, player2, terrain, cam);
+            ctx.rand = c_library_rand;
             EXPECT_EQ(FixedRand::taken(), 5u);
         }
         EXPECT_NEAR(player1.x, c.x1, 1e-3);
@@ -271,7 +276,9 @@ TEST_F(SceneObjects, NewRoundPlacesAimsAndRaisesTheWallFromFiveDrawsInOrder)
     // The extremes are reached exactly.
     {
         FixedRand rand({32767});
-        new_round(player1, player2, terrain, cam);
+        ctx.rand = FixedRand::next;
+        new_round(ctx, player1, player2, terrain, cam);
+        ctx.rand = c_library_rand;
     }
     EXPECT_EQ(player1.x, -9.0f);
     EXPECT_EQ(player2.z, 15.0f);

@@ -55,7 +55,7 @@ extern "C" void allegro_gl_flip(void)
             throw std::runtime_error("the phase did not end");
         if (script->look)
             script->look(script->frames);
-        speed_counter += script->ticks_per_frame;
+        test_context().ticks += script->ticks_per_frame;
         script->ticks_given += script->ticks_per_frame;
     }
     real_flip();
@@ -82,8 +82,9 @@ bool wait_for(const std::function<bool()> &seen, double limit = 5.0)
 }
 
 // The keyboard and mouse of the X server the window lives on: each call sends real X
-// input and waits until Allegro's own input state shows it.
-class Input {
+// input and waits until Allegro's own input state shows it, so the game's next reading
+// of the keyboard and the mouse has it.
+class Player {
 public:
     bool key(KeySym sym, int allegro_key, bool down)
     {
@@ -210,7 +211,7 @@ SoundSink *sink = nullptr;
 
 const SAMPLE *sound(int index)
 {
-    return static_cast<const SAMPLE *>(sounddat[index].dat);
+    return datafile_object<const SAMPLE>(test_context().data.sounds, index);
 }
 
 // Whether one of Allegro's voices is playing this sample right now.
@@ -225,13 +226,14 @@ bool playing(int index)
 // Whether the adjust voice moves on: its position changes while the driver mixes.
 bool adjust_voice_runs()
 {
-    const int from = voice_get_position(changing_sample_voice);
-    return wait_for([&] { return voice_get_position(changing_sample_voice) != from; }, 1.0);
+    const int voice = test_context().adjust_voice;
+    const int from = voice_get_position(voice);
+    return wait_for([&] { return voice_get_position(voice) != from; }, 1.0);
 }
 
 BITMAP *panel_of(const AimingPlayer &who)
 {
-    return static_cast<BITMAP *>(imagedat[who.panel].dat);
+    return image_of(test_context(), who.panel);
 }
 
 // The screen row of a panel row.
@@ -289,8 +291,8 @@ protected:
         open_test_window();
         load_test_datafiles();
         install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr);
-        changing_sample_voice = allocate_voice(sound(SND_GEARS));
-        voice_set_playmode(changing_sample_voice, PLAYMODE_LOOP);
+        ctx().adjust_voice = allocate_voice(sound(SND_GEARS));
+        voice_set_playmode(ctx().adjust_voice, PLAYMODE_LOOP);
     }
 
     static void TearDownTestSuite()
@@ -303,7 +305,7 @@ protected:
     void SetUp() override
     {
         set_starting_field(player1, player2, terrain, cam);
-        voice_stop(changing_sample_voice);
+        voice_stop(ctx().adjust_voice);
         silence_effects();
         ASSERT_TRUE(input.move(SCREEN_W / 2, SCREEN_H / 2));
     }
@@ -311,7 +313,7 @@ protected:
     void TearDown() override
     {
         script = nullptr;
-        game_rand = c_library_rand;
+        ctx().rand = c_library_rand;
         input.release_all();
     }
 
@@ -335,8 +337,8 @@ protected:
     int aim(FrameScript &s, const AimingPlayer &who)
     {
         return run(s, [&] {
-            Seat seat = person_seat();
-            return aim_turn(player1, player2, terrain, cam, who.player, seat);
+            Seat seat = person_seat(ctx());
+            return aim_turn(ctx(), scene, who.player, seat, leave_test(ctx()));
         });
     }
 
@@ -349,11 +351,21 @@ protected:
         };
     }
 
-    Input input;
-    Ground terrain;
+    // The fire and explosion phases at one keyboard.
+    int fire_shot(int player) { return fire(ctx(), scene, player, leave_test(ctx())); }
+    int burst(float x, float y, float z, explosion_type type)
+    {
+        return explosion(ctx(), scene, x, y, z, type, leave_test(ctx()));
+    }
+
+    static Context &ctx() { return test_context(); }
+
+    Player input;
+    Ground terrain{ctx()};
     Camera cam;
     Cannon player1{-15, 10, P1R, P1G, P1B};
     Cannon player2{15, 10, P2R, P2G, P2B};
+    const Scene scene{player1, player2, terrain, cam};
 };
 
 // Whether a box of the panel bitmap holds exactly `expected`, drawn white on black with
@@ -363,7 +375,7 @@ protected:
 {
     BITMAP *want = create_bitmap(right - left + 1, bottom - top + 1);
     clear_to_color(want, makecol(0, 0, 0));
-    textprintf_ex(want, static_cast<FONT *>(fontdat[FNT_PANEL_DIGITS].dat), text_x - left,
+    textprintf_ex(want, font_of(test_context(), FNT_PANEL_DIGITS), text_x - left,
                   text_y - top, makecol(255, 255, 255), 0, "%s", expected);
     int differ = 0;
     for (int y = 0; y < want->h; ++y)
@@ -393,11 +405,11 @@ TEST_F(Turns, SpaceAlreadyDownEndsTheTurnBeforeAnyTickOrFrame)
     ASSERT_TRUE(input.button(true));
     ASSERT_TRUE(input.key(XK_Left, KEY_LEFT, true));
     ASSERT_TRUE(input.key(XK_space, KEY_SPACE, true));
-    voice_start(changing_sample_voice);
+    voice_start(ctx().adjust_voice);
     FrameScript s;
-    const long frames_before = frames_shown;
+    const long frames_before = ctx().frames_shown;
     EXPECT_EQ(aim(s, PLAYER1_AIMING), 0);
-    EXPECT_EQ(frames_shown, frames_before);
+    EXPECT_EQ(ctx().frames_shown, frames_before);
     EXPECT_EQ(player1.power, 50.0f);
     EXPECT_EQ(cam.posx, -20.0f);
     EXPECT_TRUE(adjust_voice_runs());
@@ -453,7 +465,7 @@ TEST_F(Turns, PlayerTwoAdjustsHisOwnCannonAndReadsHisTurnFromTheMiddle)
     BITMAP *panel = panel_of(PLAYER2_AIMING);
     // The last frame drew the values after five ticks.
     EXPECT_TRUE(field_shows(panel, 2, "0.5"));
-    const FONT *digits = static_cast<FONT *>(fontdat[FNT_PANEL_DIGITS].dat);
+    const FONT *digits = font_of(ctx(), FNT_PANEL_DIGITS);
     EXPECT_TRUE(panel_shows(panel, 100, 148, 100 + text_length(digits, "2") - 1,
                             148 + text_height(digits) - 1, 100, 148, "2"));
 }
@@ -604,7 +616,7 @@ TEST_F(Turns, TheShotFliesWithTheCameraOnItAndAHitDestroysTheOtherCannon)
         if (frame == 51 + 14)
             save_screenshot("explosion", GL_BACK);
     };
-    EXPECT_EQ(run(s, [&] { return fire(player1, player2, terrain, cam, 1); }), 1);
+    EXPECT_EQ(run(s, [&] { return fire_shot(1); }), 1);
     EXPECT_EQ(s.frames, 51 + 101);
     EXPECT_EQ(shot_frames_white, 48);
     EXPECT_TRUE(fire_sound);
@@ -650,8 +662,7 @@ TEST_F(Turns, TheTickThatHitsDecidesAtAnyFrameRate)
                 hit_sound = hit_sound || playing(SND_DESTROY);
                 miss_sound = miss_sound || playing(SND_CRUMP);
             };
-            const int result =
-                run(s, [&] { return fire(player1, player2, terrain, cam, c.player); });
+            const int result = run(s, [&] { return fire_shot(c.player); });
             EXPECT_EQ(result, c.result) << c.what << ", " << batch << " ticks a frame";
             EXPECT_EQ(hit_sound, result == 1) << c.what;
             EXPECT_EQ(miss_sound, result == 0) << c.what;
@@ -664,7 +675,7 @@ TEST_F(Turns, EscDuringTheFlightEndsItWithoutSoundOrBurst)
     aim_at_player2(player1);
     ASSERT_TRUE(input.key(XK_Escape, KEY_ESC, true));
     FrameScript s;
-    EXPECT_EQ(run(s, [&] { return fire(player1, player2, terrain, cam, 1); }), -1);
+    EXPECT_EQ(run(s, [&] { return fire_shot(1); }), -1);
     EXPECT_EQ(s.frames, 1);
     EXPECT_FALSE(playing(SND_DESTROY));
     EXPECT_FALSE(playing(SND_CRUMP));
@@ -679,7 +690,7 @@ TEST_F(Turns, EscDuringTheBurstEndsItAndTheShotPassesItOn)
         if (frame == 3)   // the burst's first frame
             input.key(XK_Escape, KEY_ESC, true);
     };
-    EXPECT_EQ(run(s, [&] { return fire(player1, player2, terrain, cam, 1); }), -1);
+    EXPECT_EQ(run(s, [&] { return fire_shot(1); }), -1);
     EXPECT_EQ(s.frames, 3);
     EXPECT_TRUE(playing(SND_DESTROY));
 }
@@ -702,10 +713,7 @@ TEST_F(Turns, TheDestroyedCannonIsMissingFromEveryFrameOfTheBurst)
         frames_with_dome1 += same(read_pixel(dome1.x, dome1.y, GL_BACK), shown1);
         frames_without_dome2 += same(read_pixel(dome2.x, dome2.y, GL_BACK), hidden2);
     };
-    EXPECT_EQ(run(s, [&] {
-                  return explosion(player1, player2, terrain, cam, -60, 60, 110, PLAYER2_EXPL);
-              }),
-              0);
+    EXPECT_EQ(run(s, [&] { return burst(-60, 60, 110, PLAYER2_EXPL); }), 0);
     EXPECT_EQ(s.frames, 101);
     EXPECT_EQ(frames_with_dome1, s.frames);
     EXPECT_EQ(frames_without_dome2, s.frames);
@@ -742,12 +750,11 @@ TEST_F(Turns, BurstsHaveTheirSizeAndColourAndLastAHundredTicks)
             }
         };
         draws = 0;
-        game_rand = counting_rand;
-        EXPECT_EQ(run(s, [&] { return explosion(player1, player2, terrain, cam, x, y, z, c.type); }),
-                  0);
-        game_rand = c_library_rand;
+        ctx().rand = counting_rand;
+        EXPECT_EQ(run(s, [&] { return burst(x, y, z, c.type); }), 0);
+        ctx().rand = c_library_rand;
         EXPECT_EQ(s.frames, c.frames) << c.type;
-        EXPECT_EQ(s.ticks_given - speed_counter, c.ticks) << c.type;
+        EXPECT_EQ(s.ticks_given - ctx().ticks, c.ticks) << c.type;
         // Every particle made once and drawn in every frame.
         EXPECT_EQ(draws, c.size * (3 + 6 * s.frames)) << c.type;
         // Lit and fogged, but still white, player 1's blue or player 2's red.

@@ -63,11 +63,13 @@ int main(int argc, char *argv[])
     const std::vector<uint8_t> packet = argc > 3 ? from_hex(argv[3]) : std::vector<uint8_t>();
 
     ENetHost *const client = enet_host_create(nullptr, 1, 1, 0, 0);
+    if (!client)
+        return 2;
     ENetAddress address;
     enet_address_set_host(&address, "127.0.0.1");
     address.port = static_cast<enet_uint16>(std::atoi(argv[1]));
     ENetPeer *const peer = enet_host_connect(client, &address, 1, connect_data(hello.version));
-    if (!client || !peer)
+    if (!peer)
         return 2;
 
     bool answered = false, connected = false;

@@ -1,8 +1,8 @@
-// Points the game's random source at a fixed sequence (repeated when it runs out)
-// for as long as the object lives, and counts the numbers taken.
+// A random source that gives a fixed sequence (repeated when it runs out) for as long as
+// the object lives, and counts the numbers taken. Hand FixedRand::next to whatever draws.
 #pragma once
 
-#include "globals.h"
+#include "constants.h"
 
 #include <cstddef>
 #include <utility>
@@ -14,13 +14,17 @@ public:
     {
         sequence() = std::move(values);
         taken_count() = 0;
-        game_rand = next;
     }
-    ~FixedRand() { game_rand = c_library_rand; }
     FixedRand(const FixedRand &) = delete;
     FixedRand &operator=(const FixedRand &) = delete;
 
     static std::size_t taken() { return taken_count(); }
+
+    static int next()
+    {
+        const std::vector<int> &values = sequence();
+        return values[taken_count()++ % values.size()];
+    }
 
 private:
     static std::vector<int> &sequence()
@@ -32,10 +36,5 @@ private:
     {
         static std::size_t count = 0;
         return count;
-    }
-    static int next()
-    {
-        const std::vector<int> &values = sequence();
-        return values[taken_count()++ % values.size()];
     }
 };

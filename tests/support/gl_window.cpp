@@ -4,6 +4,7 @@
 #include "camera.h"
 #include "cannon.h"
 #include "ground.h"
+#include "keyboard_mouse.h"
 #include "render.h"
 #include "assetgen/png.h"
 
@@ -14,6 +15,12 @@
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
+
+Context &test_context()
+{
+    static Context ctx;
+    return ctx;
+}
 
 void open_test_window(int width, int height)
 {
@@ -26,6 +33,8 @@ void open_test_window(int width, int height)
     install_keyboard();
     install_timer();
     install_mouse();
+    watch_keyboard_and_mouse();
+    test_context().read_input = read_keyboard_and_mouse;
     allegro_gl_clear_settings();
     allegro_gl_set(AGL_COLOR_DEPTH, 32);
     allegro_gl_set(AGL_Z_DEPTH, 16);
@@ -39,7 +48,7 @@ void open_test_window(int width, int height)
     char name[] = "test";
     char *argv[] = {name, nullptr};
     glutInit(&argc, argv);
-    setup();
+    setup(test_context());
     prepare_rendering();
     open = true;
 }
@@ -55,12 +64,13 @@ static DATAFILE *load_one(const char *file)
 
 void load_test_datafiles()
 {
-    if (texturedat)
+    Datafiles &data = test_context().data;
+    if (data.texture)
         return;
-    texturedat = load_one("texture.dat");
-    imagedat = load_one("images.dat");
-    fontdat = load_one("fonts.dat");
-    sounddat = load_one("sounds.dat");
+    data.texture = load_one("texture.dat");
+    data.images = load_one("images.dat");
+    data.fonts = load_one("fonts.dat");
+    data.sounds = load_one("sounds.dat");
 }
 
 Rgb read_pixel(int x, int y, GLenum buffer)

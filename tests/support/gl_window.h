@@ -9,11 +9,16 @@ class Camera;
 class Cannon;
 class Ground;
 
+// The one context of a test program, as the game's program owns one: its clock, its
+// close flag, its datafiles once loaded, and the real reading of the keyboard and the mouse
+// once the window is open.
+Context &test_context();
+
 // Brings up Allegro, AllegroGL, keyboard, timer and mouse, opens a window of the given
 // size with the game's pixel format, and sets the game's fixed OpenGL state. Once per process.
 void open_test_window(int width = 800, int height = 600);
 
-// Loads the game's four datafiles from the build's data folder into the globals.
+// Loads the game's four datafiles from the build's data folder into the test context.
 void load_test_datafiles();
 
 // The colour at window pixel (x, y), y counted from the top as Allegro does, read from

@@ -5,7 +5,8 @@
 
 #include "typeface.h"
 
-#include "globals.h"
+#include "constants.h"
+
 
 #include <stdexcept>
 

@@ -1,0 +1,52 @@
+// The waiting screens' words and their one frame.
+#include "notice.h"
+
+#include "layout.h"
+#include "menu.h"
+#include "render.h"
+
+namespace {
+
+// The words of the waiting screens stand on this colour; the result screen's grey is
+// kept for results alone.
+const int NOTICE_RED = 20, NOTICE_GREEN = 30, NOTICE_BLUE = 60;
+
+} // namespace
+
+TextLine::~TextLine()
+{
+    if (bitmap_)
+        destroy_bitmap(bitmap_);
+}
+
+BITMAP *TextLine::show(const Context &ctx, const std::string &text)
+{
+    if (bitmap_ && text == text_)
+        return bitmap_;
+    if (bitmap_)
+        destroy_bitmap(bitmap_);
+    const FONT *small = font_of(ctx, FNT_MENU_SMALL);
+    bitmap_ = create_bitmap(text_length(small, text.c_str()) + 1, text_height(small));
+    clear_to_color(bitmap_, bitmap_mask_color(bitmap_));
+    textout_ex(bitmap_, small, text.c_str(), 0, 0, makecol(255, 255, 255), _textmode);
+    text_ = text;
+    return bitmap_;
+}
+
+void Notice::draw(Context &ctx, const std::string &first, const std::string &second)
+{
+    BITMAP *const top = first_.show(ctx, first);
+    BITMAP *const bottom = second_.show(ctx, second);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    begin_2d();
+    clear_bitmap(screen);
+    rectfill(screen, 0, 0, SCREEN_W, SCREEN_H, makecol(NOTICE_RED, NOTICE_GREEN, NOTICE_BLUE));
+    draw_layout_sprite(top, ANCHOR_CENTRE, centred(LAYOUT_W, top->w), LAYOUT_H / 2 - top->h - 6);
+    draw_layout_sprite(bottom, ANCHOR_CENTRE, centred(LAYOUT_W, bottom->w), LAYOUT_H / 2 + 6);
+    end_2d();
+    show_frame(ctx);
+    // Nothing moves on a waiting screen: the other game on this machine gets the time.
+    rest(5);
+}

@@ -1,0 +1,178 @@
+// Invite codes: round trips, what a player may type differently, every mistyped symbol,
+// and the lengths and characters no code has; the addresses the internet cannot reach.
+#include <gtest/gtest.h>
+
+#include "invite.h"
+
+#include <string>
+
+namespace {
+
+const char ALPHABET[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
+
+InviteAddress address_of(const char *ip, int port)
+{
+    InviteAddress address;
+    EXPECT_TRUE(read_ipv4(ip, address.ip)) << ip;
+    address.port = static_cast<uint16_t>(port);
+    return address;
+}
+
+const InviteAddress SAMPLES[] = {
+    address_of("11.0.0.1", 4977),      address_of("0.0.0.0", 1),
+    address_of("255.255.255.255", 65535), address_of("203.0.113.77", 4978),
+    address_of("81.2.69.160", 20000),  address_of("1.2.3.4", 65534),
+};
+
+TEST(Invite, RoundTripsInThirteenCharacters)
+{
+    for (const InviteAddress &sample : SAMPLES) {
+        const std::string code = encode_invite(sample);
+        ASSERT_EQ(code.size(), 13u) << code;
+        EXPECT_EQ(code[4], '-') << code;
+        EXPECT_EQ(code[9], '-') << code;
+        InviteAddress back;
+        ASSERT_EQ(decode_invite(code, back), INVITE_OK) << code;
+        EXPECT_EQ(back.ip, sample.ip) << code;
+        EXPECT_EQ(back.port, sample.port) << code;
+    }
+}
+
+// What a player reads aloud or types by hand: any case, no dashes or other dashes, and the
+// letters that look like digits.
+TEST(Invite, ReadsTheWaysAPlayerTypesIt)
+{
+    const InviteAddress sample = address_of("11.0.0.1", 4977);
+    const std::string code = encode_invite(sample);
+    std::string lower, undashed, confused;
+    for (const char c : code) {
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (c != '-')
+            undashed += c;
+        confused += c == '0' ? 'O' : c == '1' ? 'l' : c;
+    }
+    ASSERT_NE(confused, code) << "the sample code should hold a 0 or a 1";
+    const std::string typed[] = {lower, undashed, confused, "-" + undashed.substr(0, 2) + "--" +
+                                                                 undashed.substr(2) + "-"};
+    for (const std::string &text : typed) {
+        InviteAddress back;
+        ASSERT_EQ(decode_invite(text, back), INVITE_OK) << text;
+        EXPECT_EQ(back.ip, sample.ip) << text;
+        EXPECT_EQ(back.port, sample.port) << text;
+    }
+    // I and L are both 1, O is 0, in either case.
+    std::string with_i = undashed, with_o = undashed;
+    for (char &c : with_i)
+        if (c == '1')
+            c = 'i';
+    for (char &c : with_o)
+        if (c == '0')
+            c = 'o';
+    InviteAddress back;
+    EXPECT_EQ(decode_invite(with_i, back), INVITE_OK) << with_i;
+    EXPECT_EQ(decode_invite(with_o, back), INVITE_OK) << with_o;
+}
+
+TEST(Invite, EveryMistypedSymbolIsCaught)
+{
+    for (const InviteAddress &sample : SAMPLES) {
+        const std::string code = encode_invite(sample);
+        for (std::string::size_type at = 0; at < code.size(); ++at) {
+            if (code[at] == '-')
+                continue;
+            for (const char *typed = ALPHABET; *typed; ++typed) {
+                if (*typed == code[at])
+                    continue;
+                std::string wrong = code;
+                wrong[at] = *typed;
+                InviteAddress back;
+                EXPECT_EQ(decode_invite(wrong, back), INVITE_TYPO) << code << " -> " << wrong;
+            }
+        }
+    }
+}
+
+TEST(Invite, SwappedNeighboursAreCaught)
+{
+    for (const InviteAddress &sample : SAMPLES) {
+        std::string code;
+        for (const char c : encode_invite(sample))
+            if (c != '-')
+                code += c;
+        for (std::string::size_type at = 0; at + 1 < code.size(); ++at) {
+            if (code[at] == code[at + 1])
+                continue;
+            std::string wrong = code;
+            std::swap(wrong[at], wrong[at + 1]);
+            InviteAddress back;
+            EXPECT_EQ(decode_invite(wrong, back), INVITE_TYPO) << code << " -> " << wrong;
+        }
+    }
+}
+
+TEST(Invite, RefusesWhatNoCodeLooksLike)
+{
+    const std::string code = encode_invite(SAMPLES[0]);
+    const struct {
+        std::string text;
+        invite_problem problem;
+    } cases[] = {
+        {"", INVITE_LENGTH},
+        {code.substr(0, 12), INVITE_LENGTH},
+        {code + "0", INVITE_LENGTH},
+        {code + code, INVITE_LENGTH},
+        {code.substr(0, 12) + "U", INVITE_SYMBOL},
+        {code.substr(0, 5) + " " + code.substr(5), INVITE_SYMBOL},
+        {code.substr(0, 12) + "*", INVITE_SYMBOL},
+        // All-zero data says port 0, which no host has.
+        {"0000-0000-000", INVITE_TYPO},
+    };
+    for (const auto &c : cases) {
+        InviteAddress back;
+        EXPECT_EQ(decode_invite(c.text, back), c.problem) << c.text;
+        EXPECT_FALSE(invite_problem_text(c.problem).empty());
+    }
+}
+
+TEST(Invite, TellsCodesFromAddresses)
+{
+    const struct {
+        const char *text;
+        bool code;
+    } cases[] = {
+        {"2H09-2T04-VHC", true}, {"2h092t04vhc", true},   {"2H09-2T04-VH", true},
+        {"localhost", false},    {"192.168.1.20", false}, {"game-box.example.org", false},
+        {"hostname:4977", false}, {"abcdefghijkl", false},
+    };
+    // A code one symbol short still has a code's dashes.
+    for (const auto &c : cases)
+        EXPECT_EQ(looks_like_invite(c.text), c.code) << c.text;
+}
+
+TEST(Invite, AddressesTheInternetCannotReach)
+{
+    const struct {
+        const char *ip;
+        bool unreachable;
+    } cases[] = {
+        {"10.1.2.3", true},      {"172.16.0.1", true},   {"172.31.255.255", true},
+        {"172.32.0.1", false},   {"192.168.0.1", true},  {"100.64.0.1", true},
+        {"100.128.0.1", false},  {"127.0.0.1", true},    {"169.254.1.1", true},
+        {"198.51.100.7", true},  {"203.0.113.1", true},  {"192.0.2.1", true},
+        {"0.1.2.3", true},       {"224.0.0.1", true},    {"255.255.255.255", true},
+        {"11.0.0.1", false},     {"81.2.69.160", false}, {"8.8.8.8", false},
+    };
+    for (const auto &c : cases) {
+        uint32_t ip = 0;
+        ASSERT_TRUE(read_ipv4(c.ip, ip)) << c.ip;
+        EXPECT_EQ(ipv4_unreachable_from_internet(ip), c.unreachable) << c.ip;
+        EXPECT_EQ(ipv4_text(ip), c.ip);
+    }
+    for (const char *bad : {"", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1..2.3", "1.2.3.4 ", "a.b.c.d",
+                            "0001.2.3.4"}) {
+        uint32_t ip = 0;
+        EXPECT_FALSE(read_ipv4(bad, ip)) << bad;
+    }
+}
+
+} // namespace
