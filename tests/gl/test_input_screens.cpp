@@ -14,6 +14,7 @@
 #include "render.h"
 
 #include "gl_window.h"
+#include "net_message.h"
 #include "within.h"
 #include "x_input.h"
 
@@ -79,15 +80,6 @@ void press_left(XInput &input, bool down)
     input.button(1, down);
     input.flush();
     within([down] { return ((mouse_b & 1) != 0) == down; }, std::chrono::seconds(5));
-}
-
-Message message(message_type type, uint16_t match = 0, uint8_t outcome = 0)
-{
-    Message m;
-    m.type = type;
-    m.match = match;
-    m.outcome = outcome;
-    return m;
 }
 
 // A UDP port that is bound and never answers, for a guest that knocks in vain.

@@ -13,6 +13,7 @@
 
 #include "card_on_screen.h"
 #include "gl_window.h"
+#include "net_message.h"
 #include "within.h"
 #include "x_input.h"
 
@@ -53,15 +54,6 @@ extern "C" void allegro_gl_flip(void)
 }
 
 namespace {
-
-Message message(message_type type, uint16_t match = 0, uint8_t outcome = 0)
-{
-    Message m;
-    m.type = type;
-    m.match = match;
-    m.outcome = outcome;
-    return m;
-}
 
 const uint16_t MATCH = 1;
 
