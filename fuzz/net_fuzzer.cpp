@@ -14,7 +14,10 @@
 namespace {
 
 // Each type's whole length in bytes, the type byte included; 0 for no type.
-const std::size_t LENGTH[] = {0, 7, 7, 4, 4, 21, 13, 13, 15, 3, 1, 4};
+const std::size_t LENGTH[] = {0, 12, 27, 4, 4, 21, 13, 13, 15, 3, 1, 4, 17, 34, 5};
+const unsigned LAST_TYPE = 14;
+// The frozen prefix of each greeting: type, magic or reason, version.
+const std::size_t HELLO_PREFIX = 7, REFUSED_PREFIX = 4;
 // This version, and the most bytes a packet of any version may hold.
 const unsigned VERSION = NET_PROTOCOL_VERSION;
 const std::size_t PACKET_LIMIT = 255;
@@ -45,10 +48,10 @@ bool other_version_greeting(const uint8_t *data, std::size_t size)
 {
     if (size > PACKET_LIMIT || size == 0)
         return false;
-    if ((data[0] == 1 || data[0] == 2) && size >= 7)
+    if ((data[0] == 1 || data[0] == 2) && size >= HELLO_PREFIX)
         return magic_at(data) && (data[5] << 8 | data[6]) != VERSION;
-    if (data[0] == 3 && size >= 4)
-        return (data[1] == 1 || data[1] == 2) && (data[2] << 8 | data[3]) != VERSION;
+    if (data[0] == 3 && size >= REFUSED_PREFIX)
+        return data[1] >= 1 && data[1] <= 4 && (data[2] << 8 | data[3]) != VERSION;
     return false;
 }
 
@@ -56,14 +59,17 @@ bool valid_by_rules(const uint8_t *data, std::size_t size)
 {
     if (other_version_greeting(data, size))
         return true;
-    if (size == 0 || data[0] < 1 || data[0] > 11 || size != LENGTH[data[0]])
+    if (size == 0 || data[0] < 1 || data[0] > LAST_TYPE || size != LENGTH[data[0]])
         return false;
     switch (data[0]) {
-    case 1:   // greetings: the magic first
-    case 2:
+    case 1:   // hello: the magic first, then a join or a return
+        return magic_at(data) && data[7] <= 1;
+    case 2:   // welcome: the magic first
         return magic_at(data);
-    case 3:   // refusal: version or busy
-        return data[1] == 1 || data[1] == 2;
+    case 3:   // refusal: version, busy, not invited, seat no longer kept
+        return data[1] >= 1 && data[1] <= 4;
+    case 13:  // proof: with a code or without
+        return data[1] <= 1;
     case 4:   // match: single, best of three, best of five
         return data[1] >= 1 && data[1] <= 3;
     case 5:   // set-up: five numbers
@@ -94,8 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const std::vector<uint8_t> bytes(data, data + size);
     const std::vector<uint8_t> encoded = encode_message(message);
+    // Another version's greeting is read as far as its prefix, and this version's
+    // greeting of the same type begins with the same bytes.
     const bool prefix_only = other_version_greeting(data, size);
-    if (decoded && (prefix_only ? !std::equal(encoded.begin(), encoded.end(), bytes.begin())
+    const std::size_t prefix = data[0] == 3 ? REFUSED_PREFIX : HELLO_PREFIX;
+    if (decoded && (prefix_only ? !std::equal(bytes.begin(), bytes.begin() + prefix, encoded.begin())
                                 : encoded != bytes)) {
         std::fprintf(stderr, "a decoded packet encodes to other bytes\n");
         std::abort();

@@ -11,7 +11,6 @@
 #include "net_game.h"
 #include "options.h"
 #include "render.h"
-#include "router.h"
 #include "settings.h"
 #include "swap_control.h"
 
@@ -40,12 +39,14 @@ const char *const GOODBYE =
 // The X server went away under the game (the desktop session ended, a remote display
 // dropped): nothing can be shown any more. Xlib's own handler would say so and call exit,
 // whose handlers run Allegro's shutdown, and that waits for ever on the lost display. So
-// the game says Xlib's line itself and leaves at once. config.txt holds nothing the game
-// has changed, so it stays as it is.
+// the game says Xlib's line itself, has its router's forwarding removed (waiting half a
+// second at most), and leaves. config.txt holds nothing the game has changed, so it stays
+// as it is.
 int x_connection_lost(Display *display)
 {
     std::fprintf(stderr, "X connection to %s broken (explicit kill or server shutdown).\n",
                  DisplayString(display));
+    remove_port_mapping_now();
     _exit(1);
 }
 
@@ -167,7 +168,7 @@ void play_hot_seat(Context &ctx, player2_choice &player2_seat, const Scene &scen
 // The scene objects live in this scope only, so that their display lists are deleted
 // while the OpenGL context still exists. Returns what a network game had to say as it
 // ended, or nothing; player2_seat is left as the menu last set it.
-std::string play(Context &ctx, const LaunchOptions &options, const PortMapping *router,
+std::string play(Context &ctx, const LaunchOptions &options, const Network &network,
                  player2_choice &player2_seat)
 {
     init_glut();
@@ -183,7 +184,7 @@ std::string play(Context &ctx, const LaunchOptions &options, const PortMapping *
     if (options.mode == LAUNCH_HOT_SEAT)
         play_hot_seat(ctx, player2_seat, scene);
     else
-        last_words = play_network(ctx, options, router, scene);
+        last_words = play_network(ctx, options, network, scene);
     release_menu_pictures();
     release_controls_card();
     return last_words;
@@ -281,9 +282,12 @@ int run_game(const LaunchOptions &options)
     }
     // A host's router takes seconds to answer: it is asked while the game loads, and the
     // mapping is removed when hosting ends.
-    std::unique_ptr<PortMapping> router;
-    if (options.mode == LAUNCH_HOST && options.use_router)
-        router = std::make_unique<PortMapping>(options.port);
+    Network network;
+    try {
+        network = start_network(options);
+    } catch (const init_error &error) {
+        return start_up_failed(error);
+    }
     // On a desktop the loops then flip at the display's rate instead of burning a core.
     set_swap_interval(1);
     srand(time(nullptr));
@@ -299,8 +303,8 @@ int run_game(const LaunchOptions &options)
 
     // The reader took only one of the choices' numbers.
     player2_choice player2_seat = static_cast<player2_choice>(settings.player2_computer);
-    const std::string last_words = play(ctx, options, router.get(), player2_seat);
-    router.reset();
+    const std::string last_words = play(ctx, options, network, player2_seat);
+    network.close();
     shut_down(ctx, settings, player2_seat, last_words);
     return last_words.empty() ? 0 : 1;
 }

@@ -46,6 +46,9 @@ std::string host_status(NetLink &link, const PortMapping *router, std::string &n
         news.clear();
         return "player 2 has joined from " + link.peer_address();
     }
+    if (link.state() == LINK_AWAY)
+        return "player 2's connection was lost - waiting for it: " +
+               std::to_string(link.seconds_to_return()) + " s";
     const std::string waiting = router ? router_status_line(router->report())
                                        : "waiting for player 2 on port " + std::to_string(link.port);
     return news.empty() ? waiting : news + " - " + waiting;
@@ -88,6 +91,16 @@ void host_game(Context &ctx, NetLink &link, const PortMapping *router, const Sce
     }
 }
 
+// Why the guest's link closed. A name that no host goes by, and that was tried as an invite
+// code first, is told with what is wrong with it as a code: the player may have meant either.
+std::string guest_problem(const NetLink &link, const LaunchOptions &options)
+{
+    const std::string problem = link.problem();
+    if (problem == host_not_found_text(options.address, ""))
+        return host_not_found_text(options.address, options.code_problem);
+    return problem;
+}
+
 // The guest until it leaves with ESC (nothing to say) or loses the host (why).
 std::string guest_game(Context &ctx, NetLink &link, const LaunchOptions &options,
                        const Scene &scene)
@@ -108,38 +121,54 @@ std::string guest_game(Context &ctx, NetLink &link, const LaunchOptions &options
         // Whatever the host sent before its next match belongs to the last one.
         while (link.receive(message) && message.type != MSG_MATCH) {
         }
-        if (message.type == MSG_MATCH && link.state() == LINK_PLAYING) {
+        const link_state state = link.state();
+        if (message.type == MSG_MATCH && (state == LINK_PLAYING || state == LINK_AWAY)) {
             link.send(message);   // the answer: all that follows is this match's
             play_match_with(ctx, link, static_cast<menu_choice>(message.choice), message.match,
                             scene);
             begin_screen(ctx);
             continue;
         }
-        if (link.state() != LINK_PLAYING)
-            return link.problem();
+        if (state != LINK_PLAYING && state != LINK_AWAY)
+            return guest_problem(link, options);
         if (esc_on_wait(ctx))
             return "";
-        notice.draw(ctx, "Waiting for player 1 to choose a match", "ESC leaves");
+        if (state == LINK_AWAY)
+            notice.draw(ctx, "Player 1's connection was lost",
+                        "Waiting for it: " + std::to_string(link.seconds_to_return()) + " s - ESC leaves");
+        else
+            notice.draw(ctx, "Waiting for player 1 to choose a match", "ESC leaves");
     }
 }
 
 } // namespace
 
-std::string play_network(Context &ctx, const LaunchOptions &options, const PortMapping *router,
+Network start_network(const LaunchOptions &options)
+{
+    Network network;
+    if (options.mode != LAUNCH_HOST && options.mode != LAUNCH_JOIN)
+        return network;
+    network.library = std::make_unique<NetLibrary>();
+    if (options.mode == LAUNCH_JOIN) {
+        Invitation invitation;
+        invitation.with_code = options.with_code;
+        invitation.secret = options.invite_secret;
+        network.link = NetLink::join(options.address, options.port, invitation);
+        return network;
+    }
+    network.link = NetLink::host(options.port);
+    if (options.use_router)
+        network.router = std::make_unique<PortMapping>(network.link->port, network.link->invite_secret);
+    return network;
+}
+
+std::string play_network(Context &ctx, const LaunchOptions &options, const Network &network,
                          const Scene &scene)
 {
-    try {
-        NetLibrary library;
-        std::unique_ptr<NetLink> link = options.mode == LAUNCH_HOST
-                                            ? NetLink::host(options.port)
-                                            : NetLink::join(options.address, options.port);
-        std::string last_words;
-        if (link->is_host)
-            host_game(ctx, *link, router, scene);
-        else
-            last_words = guest_game(ctx, *link, options, scene);
-        return last_words;
-    } catch (const init_error &error) {
-        return error.first + error.second;
+    NetLink &link = *network.link;
+    if (link.is_host) {
+        host_game(ctx, link, network.router.get(), scene);
+        return "";
     }
+    return guest_game(ctx, link, options, scene);
 }

@@ -1,7 +1,7 @@
-// Invite codes. 48 bits (address and port) are written as ten symbols of five bits, the
-// top two bits zero, followed by one check symbol. The check treats the symbols as numbers
+// Invite codes. 88 bits (address, port and secret) are written as eighteen symbols of five
+// bits, the top two bits zero, followed by one check symbol. The check treats the symbols as numbers
 // of the 32-element field GF(2^5) and weighs each with its own power of a generator, so
-// that the weighted sum of all eleven is zero: a mistyped symbol changes the sum by a
+// that the weighted sum of all nineteen is zero: a mistyped symbol changes the sum by a
 // non-zero amount, and so does swapping two neighbours.
 #include "invite.h"
 
@@ -11,10 +11,12 @@ namespace {
 
 // Digits and capitals without I, L, O (read as 1, 1, 0) and U (too close to V).
 const char ALPHABET[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
-const int DATA_SYMBOLS = 10;
+const int DATA_SYMBOLS = 18;
 const int CODE_SYMBOLS = DATA_SYMBOLS + 1;
-// The dashes stand after these many symbols.
-const int FIRST_DASH = 4, SECOND_DASH = 8;
+// A dash stands after every four symbols.
+const int GROUP = 4;
+// The code's 90 bits at once.
+__extension__ typedef unsigned __int128 CodeBits;
 
 // The value of a typed character, or -1 when no code has it.
 int symbol_value(char c)
@@ -62,7 +64,9 @@ int weighted_sum(const int symbols[], int count)
 
 std::string encode_invite(const InviteAddress &address)
 {
-    const uint64_t bits = (static_cast<uint64_t>(address.ip) << 16) | address.port;
+    const CodeBits bits = (static_cast<CodeBits>(address.ip) << 56) |
+                                   (static_cast<CodeBits>(address.port) << 40) |
+                                   (address.secret & INVITE_SECRET_MASK);
     int symbols[CODE_SYMBOLS];
     for (int i = 0; i < DATA_SYMBOLS; ++i)
         symbols[i] = static_cast<int>(bits >> (5 * (DATA_SYMBOLS - 1 - i))) & 31;
@@ -71,7 +75,7 @@ std::string encode_invite(const InviteAddress &address)
     symbols[DATA_SYMBOLS] = weighted_sum(symbols, CODE_SYMBOLS);
     std::string code;
     for (int i = 0; i < CODE_SYMBOLS; ++i) {
-        if (i == FIRST_DASH || i == SECOND_DASH)
+        if (i > 0 && i % GROUP == 0)
             code += '-';
         code += ALPHABET[symbols[i]];
     }
@@ -96,15 +100,17 @@ invite_problem decode_invite(const std::string &text, InviteAddress &address)
         return INVITE_LENGTH;
     if (weighted_sum(symbols, CODE_SYMBOLS) != 0)
         return INVITE_TYPO;
-    uint64_t bits = 0;
+    CodeBits bits = 0;
     for (int i = 0; i < DATA_SYMBOLS; ++i)
-        bits = (bits << 5) | static_cast<uint64_t>(symbols[i]);
+        bits = (bits << 5) | static_cast<unsigned>(symbols[i]);
+    const uint16_t port = static_cast<uint16_t>(bits >> 40);
     // Only a code with a mistake that the check could not tell has the top bits or the port
     // out of place.
-    if (bits >> 48 || (bits & 0xffff) == 0)
+    if (bits >> 88 || port == 0)
         return INVITE_TYPO;
-    address.ip = static_cast<uint32_t>(bits >> 16);
-    address.port = static_cast<uint16_t>(bits & 0xffff);
+    address.ip = static_cast<uint32_t>(bits >> 56);
+    address.port = port;
+    address.secret = static_cast<uint64_t>(bits) & INVITE_SECRET_MASK;
     return INVITE_OK;
 }
 
@@ -119,8 +125,8 @@ bool looks_like_invite(const std::string &text)
     }
     // A code of the wrong length still has its dashes where a code's are, so the player
     // hears what is wrong with the code rather than about an unknown host.
-    const bool dashed_as_code = text.size() > SECOND_DASH + 1 && text[FIRST_DASH] == '-' &&
-                                text[SECOND_DASH + 1] == '-';
+    const bool dashed_as_code = text.size() > 2 * GROUP + 1 && text[GROUP] == '-' &&
+                                text[2 * GROUP + 1] == '-';
     return count == CODE_SYMBOLS || dashed_as_code;
 }
 
@@ -128,7 +134,7 @@ std::string invite_problem_text(invite_problem problem)
 {
     switch (problem) {
     case INVITE_LENGTH:
-        return "An invite code has 11 letters and digits (dashes do not count)";
+        return "An invite code has 19 letters and digits (dashes do not count)";
     case INVITE_SYMBOL:
         return "An invite code has only letters and digits, without U";
     case INVITE_TYPO:

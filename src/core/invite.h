@@ -1,14 +1,20 @@
-// Invite codes: a host's public IPv4 address and UDP port in eleven symbols that a player
-// can read out over the phone and a friend can type, with a check symbol for typos.
+// Invite codes: a host's public IPv4 address, its UDP port and a secret of its own in
+// nineteen symbols that a player can read out over the phone and a friend can type, with a
+// check symbol for typos. Only a guest that holds the secret is let in from the internet.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// An address and port as the host's router shows them to the internet.
+// The bits of the secret: new each time a game starts hosting.
+const int INVITE_SECRET_BITS = 40;
+const uint64_t INVITE_SECRET_MASK = (uint64_t(1) << INVITE_SECRET_BITS) - 1;
+
+// An address and port as the host's router shows them to the internet, and the host's secret.
 struct InviteAddress {
-    uint32_t ip = 0;    // IPv4 address, the first number in the top byte
-    uint16_t port = 0;  // UDP port, 1..65535
+    uint32_t ip = 0;      // IPv4 address, the first number in the top byte
+    uint16_t port = 0;    // UDP port, 1..65535
+    uint64_t secret = 0;  // INVITE_SECRET_BITS random bits
 };
 
 enum invite_problem {
@@ -18,12 +24,12 @@ enum invite_problem {
     INVITE_TYPO      // the check symbol does not agree: a symbol was mistyped
 };
 
-// The code as it is shown: three groups of four, four and three symbols, with dashes.
+// The code as it is shown: four groups of four symbols and one of three, with dashes.
 std::string encode_invite(const InviteAddress &address);
 // Reads a code typed in any case, with or without dashes; O is read as 0, I and L as 1.
 invite_problem decode_invite(const std::string &text, InviteAddress &address);
-// Whether a --join argument is meant as a code rather than a host name or address: no dots
-// or colons, and eleven symbols or the dashes of a code.
+// Whether a --join argument could be meant as a code: no dots or colons, and nineteen
+// symbols or the dashes of a code. Only one that decodes is taken for a code.
 bool looks_like_invite(const std::string &text);
 // What the player is told about a code that cannot be read.
 std::string invite_problem_text(invite_problem problem);

@@ -26,6 +26,12 @@ public:
         std::memcpy(&bits, &value, sizeof bits);
         return u32(bits);
     }
+    template <std::size_t N>
+    bool block(std::array<uint8_t, N> &value)
+    {
+        bytes.insert(bytes.end(), value.begin(), value.end());
+        return true;
+    }
     // Writes whatever it is given: the ranges are the reader's to enforce.
     bool in_range(bool) { return true; }
 
@@ -68,6 +74,16 @@ public:
         std::memcpy(&value, &bits, sizeof value);
         return std::isfinite(value);
     }
+    template <std::size_t N>
+    bool block(std::array<uint8_t, N> &value)
+    {
+        if (left_ < N)
+            return false;
+        std::memcpy(value.data(), data_, N);
+        data_ += N;
+        left_ -= N;
+        return true;
+    }
     bool in_range(bool ok) { return ok; }
     bool at_end() const { return left_ == 0; }
 
@@ -104,7 +120,7 @@ bool greeting_prefix(Io &io, Message &m)
 {
     if (m.type == MSG_REFUSED)
         return io.u8(m.reason) &&
-               io.in_range(m.reason == REFUSED_VERSION || m.reason == REFUSED_BUSY) &&
+               io.in_range(m.reason >= REFUSED_VERSION && m.reason <= REFUSED_GONE) &&
                io.u16(m.version);
     return io.u32(m.magic) && io.in_range(m.magic == NET_MAGIC) && io.u16(m.version);
 }
@@ -116,9 +132,18 @@ bool fields(Io &io, Message &m)
 {
     switch (m.type) {
     case MSG_HELLO:
+        return greeting_prefix(io, m) && io.u8(m.kind) && io.in_range(m.kind <= HELLO_RETURN) &&
+               io.u32(m.count);
     case MSG_WELCOME:
+        return greeting_prefix(io, m) && io.block(m.token) && io.u32(m.count);
     case MSG_REFUSED:
         return greeting_prefix(io, m);
+    case MSG_CHALLENGE:
+        return io.block(m.token);
+    case MSG_PROOF:
+        return io.u8(m.with_code) && io.in_range(m.with_code <= 1) && io.block(m.mac);
+    case MSG_RECEIVED:
+        return io.u32(m.count);
     case MSG_MATCH:
         return io.u8(m.choice) && io.in_range(known_choice(m.choice)) && io.u16(m.match);
     case MSG_ROUND:

@@ -5,13 +5,14 @@
 #include "aim.h"
 #include "round.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // Raised whenever the messages or their meaning change; both machines must speak the same.
-const uint16_t NET_PROTOCOL_VERSION = 2;
+const uint16_t NET_PROTOCOL_VERSION = 3;
 // The first bytes of a greeting, so that another program's packet is never taken for one.
 const uint32_t NET_MAGIC = 0x52564452;   // "RVDR"
 
@@ -33,13 +34,29 @@ enum message_type : uint8_t {
     MSG_ABANDON = 9,      // guest: its player asks to abandon the match (its number)
     MSG_RESULT_DONE = 10, // this machine's result screen was dismissed
     MSG_GAME_END = 11,    // host: how the game ended, won or abandoned (match, outcome)
-    MSG_LAST = MSG_GAME_END
+    MSG_CHALLENGE = 12,   // host to guest, answering HELLO: a nonce the guest's proof covers
+    MSG_PROOF = 13,       // guest to host: a keyed MAC over the challenge, with or without a code
+    MSG_RECEIVED = 14,    // either way: how many of the other's game messages have arrived
+    MSG_LAST = MSG_RECEIVED
+};
+
+// What a guest's HELLO asks for.
+enum hello_kind : uint8_t {
+    HELLO_JOIN = 0,     // player 2's seat, for the first time
+    HELLO_RETURN = 1    // back into the seat it held, after its connection was lost
 };
 
 enum refusal_reason : uint8_t {
-    REFUSED_VERSION = 1,   // the guest speaks another version
-    REFUSED_BUSY = 2       // another guest is already playing
+    REFUSED_VERSION = 1,      // the guest speaks another version
+    REFUSED_BUSY = 2,         // another guest is already playing
+    REFUSED_NOT_INVITED = 3,  // no proof of the invite (or of the seat it returns to)
+    REFUSED_GONE = 4          // it returns to a seat the host no longer keeps
 };
+
+// A nonce, or a ticket that proves a returning guest is the one that left.
+using Token = std::array<uint8_t, 16>;
+// A keyed MAC.
+using Mac = std::array<uint8_t, 32>;
 
 // What the host decided about a shot: where it bursts, its explosion, and whether it
 // destroyed the other cannon.
@@ -54,6 +71,11 @@ struct Message {
     message_type type = MSG_HELLO;
     uint32_t magic = NET_MAGIC;            // HELLO, WELCOME
     uint16_t version = NET_PROTOCOL_VERSION; // HELLO, WELCOME, REFUSED
+    uint8_t kind = HELLO_JOIN;             // HELLO: hello_kind
+    uint32_t count = 0;                    // HELLO, WELCOME (on a return), RECEIVED
+    Token token = {};                      // CHALLENGE: the nonce; WELCOME: the guest's ticket
+    uint8_t with_code = 0;                 // PROOF: 1 when the guest holds an invite code or ticket
+    Mac mac = {};                          // PROOF
     uint8_t reason = 0;                    // REFUSED
     uint8_t choice = 0;                    // MATCH: menu_choice of the match
     uint16_t match = 0;                    // MATCH, ABANDON, GAME_END: the match's number
@@ -65,7 +87,7 @@ struct Message {
 
 // The longest message of this version, in bytes; anything longer is malformed, except a
 // greeting of another version.
-const std::size_t MAX_MESSAGE_SIZE = 21;
+const std::size_t MAX_MESSAGE_SIZE = 34;
 // The longest packet any version of the game may send: ENet takes nothing longer. A
 // later version's greeting stays within it, so that this one can still refuse it.
 const std::size_t MAX_PACKET_SIZE = 255;

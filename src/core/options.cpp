@@ -47,23 +47,9 @@ bool host_name_like(const std::string &text)
     return true;
 }
 
-bool read_invite(const std::string &text, LaunchOptions &options)
+// A name with an optional :PORT.
+bool read_host(const std::string &text, LaunchOptions &options)
 {
-    InviteAddress invite;
-    const invite_problem problem = decode_invite(text, invite);
-    if (problem != INVITE_OK) {
-        options.problem = invite_problem_text(problem);
-        return false;
-    }
-    options.address = ipv4_text(invite.ip);
-    options.port = invite.port;
-    return true;
-}
-
-bool read_address(const std::string &text, LaunchOptions &options)
-{
-    if (looks_like_invite(text))
-        return read_invite(text, options);
     const std::string::size_type colon = text.find(':');
     if (colon == std::string::npos) {
         options.address = text;
@@ -71,6 +57,29 @@ bool read_address(const std::string &text, LaunchOptions &options)
     }
     options.address = text.substr(0, colon);
     return host_name_like(options.address) && read_port(text.substr(colon + 1), options.port);
+}
+
+// A text is an invite code only when it reads as one, check symbol and all: a host may well
+// be called "raspberrypi", eleven letters like a code. Anything else that can be a host's
+// name is looked up as one, and one that was meant as a code keeps what is wrong with it,
+// to be told if no host answers to it either.
+bool read_address(const std::string &text, LaunchOptions &options)
+{
+    InviteAddress invite;
+    const invite_problem problem = decode_invite(text, invite);
+    if (problem == INVITE_OK) {
+        options.address = ipv4_text(invite.ip);
+        options.port = invite.port;
+        options.with_code = true;
+        options.invite_secret = invite.secret;
+        return true;
+    }
+    if (looks_like_invite(text))
+        options.code_problem = invite_problem_text(problem);
+    if (read_host(text, options))
+        return true;
+    options.problem = options.code_problem;
+    return false;
 }
 
 LaunchOptions bad(const std::string &problem = "")
@@ -114,4 +123,13 @@ LaunchOptions parse_options(int argc, const char *const argv[])
     if ((port_given || !options.use_router) && options.mode != LAUNCH_HOST)
         return bad();
     return options;
+}
+
+std::string host_not_found_text(const std::string &name, const std::string &code_problem)
+{
+    if (code_problem.empty())
+        return "Cannot find the host " + name;
+    return name +
+           " is neither the name of a host that can be found nor an invite code that can be read.\n" +
+           code_problem;
 }

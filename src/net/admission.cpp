@@ -1,18 +1,88 @@
 // The admission of guests: a knock must greet in time, in this game's words and version,
-// while player 2's seat is free.
+// prove the invite (or its place on the host's own network), while player 2's seat is
+// free; or prove the ticket of the seat it held.
 #include "admission.h"
 
-GreetingAnswer answer_greeting(const uint8_t *data, std::size_t size, bool seat_taken)
+#include "invite.h"
+
+HostKeys::HostKeys(uint64_t invite_secret)
+    : invite(invite_key(invite_secret)), invite_tag(knock_tag(invite))
 {
-    Message hello;
+}
+
+void HostKeys::keep_seat(const Token &new_ticket)
+{
+    seat_kept = true;
+    ticket = ticket_key(new_ticket);
+    ticket_tag = knock_tag(ticket);
+}
+
+void HostKeys::free_seat()
+{
+    seat_kept = false;
+}
+
+bool knock_admitted(uint32_t data, uint32_t source_ip, const HostKeys &keys)
+{
+    if (data == keys.invite_tag || (keys.seat_kept && data == keys.ticket_tag))
+        return true;
+    return knock_is_ours(data) && ipv4_unreachable_from_internet(source_ip);
+}
+
+GreetingAnswer answer_hello(const uint8_t *data, std::size_t size, const HostKeys &keys,
+                            Message &hello)
+{
     if (!decode_message(data, size, hello) || hello.type != MSG_HELLO)
         return {GREETING_FOREIGN, REFUSED_VERSION, ""};
-    if (seat_taken)
+    // A second guest is turned away without troubling the game in hand, whatever its version.
+    if (hello.kind == HELLO_JOIN && keys.seat_kept)
         return {GREETING_REFUSED, REFUSED_BUSY, ""};
     const std::string refusal = version_refusal(hello.version, NET_PROTOCOL_VERSION);
     if (!refusal.empty())
         return {GREETING_REFUSED, REFUSED_VERSION, "Refused: " + refusal};
-    return {GREETING_WELCOME, REFUSED_VERSION, ""};
+    if (hello.kind == HELLO_RETURN && !keys.seat_kept)
+        return {GREETING_REFUSED, REFUSED_GONE, ""};
+    return {GREETING_CHALLENGE, REFUSED_VERSION, ""};
+}
+
+GreetingAnswer answer_proof(const uint8_t *data, std::size_t size, const Message &hello,
+                            const Token &challenge, const HostKeys &keys, uint32_t source_ip)
+{
+    Message proof;
+    if (!decode_message(data, size, proof) || proof.type != MSG_PROOF)
+        return {GREETING_FOREIGN, REFUSED_VERSION, ""};
+    const std::string from = " from " + ipv4_text(source_ip);
+    if (hello.kind == HELLO_RETURN) {
+        // The seat was given up while the guest proved: it is told so, as at its HELLO.
+        if (!keys.seat_kept)
+            return {GREETING_REFUSED, REFUSED_GONE, ""};
+        if (proof.with_code &&
+            proof_holds(keys.ticket, challenge, hello.kind, proof.mac))
+            return {GREETING_RETURN, REFUSED_VERSION, ""};
+        return {GREETING_REFUSED, REFUSED_NOT_INVITED,
+                "Refused a player" + from + " who claimed player 2's seat"};
+    }
+    if (keys.seat_kept)
+        return {GREETING_REFUSED, REFUSED_BUSY, ""};
+    if (proof.with_code) {
+        if (proof_holds(keys.invite, challenge, hello.kind, proof.mac))
+            return {GREETING_WELCOME, REFUSED_VERSION, ""};
+        return {GREETING_REFUSED, REFUSED_NOT_INVITED, "Refused a wrong invite code" + from};
+    }
+    if (ipv4_unreachable_from_internet(source_ip))
+        return {GREETING_WELCOME, REFUSED_VERSION, ""};
+    return {GREETING_REFUSED, REFUSED_NOT_INVITED, "Refused a player without the invite code" + from};
+}
+
+Message proof_of(const Token &challenge, uint8_t kind, const ProofKey *key)
+{
+    Message proof;
+    proof.type = MSG_PROOF;
+    if (key) {
+        proof.with_code = 1;
+        proof.mac = prove(*key, challenge, kind);
+    }
+    return proof;
 }
 
 std::string welcome_problem(const Message &answer, uint16_t own_version)
@@ -20,14 +90,35 @@ std::string welcome_problem(const Message &answer, uint16_t own_version)
     const std::string refusal = version_refusal(own_version, answer.version);
     if (answer.type == MSG_WELCOME && refusal.empty())
         return "";
-    if (answer.type == MSG_REFUSED && answer.reason == REFUSED_BUSY)
-        return "The host already has a player 2";
+    if (answer.type == MSG_REFUSED) {
+        switch (answer.reason) {
+        case REFUSED_BUSY:
+            return "The host already has a player 2";
+        case REFUSED_NOT_INVITED:
+            return "The host lets in only a player with its invite code: check the code with the host";
+        case REFUSED_GONE:
+            return "Player 1 no longer keeps player 2's seat";
+        default:
+            break;
+        }
+    }
     return "Refused: " + refusal;
 }
 
 void Knocks::add(_ENetPeer *peer, uint32_t now)
 {
-    pending_.push_back({peer, now});
+    Pending pending;
+    pending.peer = peer;
+    pending.since = now;
+    pending_.push_back(pending);
+}
+
+Knocks::Pending *Knocks::find(_ENetPeer *peer)
+{
+    for (Pending &pending : pending_)
+        if (pending.peer == peer)
+            return &pending;
+    return nullptr;
 }
 
 bool Knocks::forget(_ENetPeer *peer)
@@ -53,4 +144,9 @@ std::vector<_ENetPeer *> Knocks::expired(uint32_t now)
         it = pending_.erase(it);
     }
     return gone;
+}
+
+bool Strangers::first_time(uint32_t ip)
+{
+    return named_.insert(ip).second;
 }

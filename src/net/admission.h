@@ -1,23 +1,54 @@
-// Who may take player 2's seat: the knocks that wait to greet the host, what the host
-// answers a greeting, and what a guest makes of the host's answer.
+// Who may take player 2's seat: which knocks the host lets ENet answer at all, what it
+// answers a greeting and a proof, the knocks that wait to greet, and what a guest makes
+// of the host's answer.
+//
+// A guest knocks (ENet's connect, its 32 bits of data a tag made from a key it holds, or
+// this game's magic and version), says HELLO (join, or return to the seat it held), is
+// challenged with a nonce, and proves with a MAC over it that it holds the invite code's
+// secret or the ticket the host gave it at its first welcome. From the host's own network
+// (a private or loopback address) a guest without a code is let in as well.
 #pragma once
 
 #include "net_protocol.h"
+#include "proof.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 struct _ENetPeer;
 
-// A connection that has not greeted the host within this long is dropped, ENet's clock ms.
+// A knock that has not finished greeting the host within this long is dropped, ENet's
+// clock ms; so is a handshake that ENet itself has not finished.
 const uint32_t GREETING_LIMIT_MS = 2000;
 
+// What the host holds that a guest may prove, and the tags of knocks that may prove it.
+struct HostKeys {
+    ProofKey invite;
+    uint32_t invite_tag = 0;
+    bool seat_kept = false;   // a guest holds the seat: it plays, or waits to come back
+    ProofKey ticket;          // that guest's
+    uint32_t ticket_tag = 0;
+
+    explicit HostKeys(uint64_t invite_secret);
+    // A new guest takes the seat with this ticket; or nobody holds it any more.
+    void keep_seat(const Token &ticket);
+    void free_seat();
+};
+
+// Whether ENet may answer a knock with this connect data from this IPv4 address (host
+// order): one that carries a tag of the invite or of the kept seat, or this game's knock
+// from the host's own network.
+bool knock_admitted(uint32_t data, uint32_t source_ip, const HostKeys &keys);
+
 enum greeting_verdict {
-    GREETING_FOREIGN,   // not this game's greeting: dropped without a word
-    GREETING_WELCOME,   // the guest takes player 2's seat
-    GREETING_REFUSED    // this game's greeting, but refused for the reason given
+    GREETING_FOREIGN,     // not this game's greeting: dropped without a word
+    GREETING_CHALLENGE,   // a HELLO to be answered with a challenge
+    GREETING_WELCOME,     // the guest takes player 2's seat
+    GREETING_RETURN,      // the guest that held the seat is back
+    GREETING_REFUSED      // this game's greeting, but refused for the reason given
 };
 
 struct GreetingAnswer {
@@ -26,27 +57,50 @@ struct GreetingAnswer {
     std::string news;        // what the host's player is told of it, or nothing
 };
 
-// The host's answer to the first packet of a knock, given whether a guest already plays.
-GreetingAnswer answer_greeting(const uint8_t *data, std::size_t size, bool seat_taken);
+// The host's answer to the first packet of a knock; hello is what it read.
+GreetingAnswer answer_hello(const uint8_t *data, std::size_t size, const HostKeys &keys,
+                            Message &hello);
+// The host's answer to the packet that follows its challenge, from this IPv4 address.
+GreetingAnswer answer_proof(const uint8_t *data, std::size_t size, const Message &hello,
+                            const Token &challenge, const HostKeys &keys, uint32_t source_ip);
+
+// The guest's proof: over the host's challenge with the key it holds, or none.
+Message proof_of(const Token &challenge, uint8_t kind, const ProofKey *key);
 
 // The guest's reading of the host's answer to its greeting (WELCOME or REFUSED): empty
 // when it may play, else what its player is told.
 std::string welcome_problem(const Message &answer, uint16_t own_version);
 
-// The knocks that have connected and have yet to greet, each given GREETING_LIMIT_MS,
-// whoever else is playing or knocking.
+// The knocks that have connected and have yet to finish greeting, each given
+// GREETING_LIMIT_MS, whoever else is playing or knocking.
 class Knocks {
 public:
+    struct Pending {
+        _ENetPeer *peer;
+        uint32_t since;           // ENet's clock when it connected, ms
+        bool challenged = false;  // its HELLO was answered with this challenge
+        Message hello;
+        Token challenge = {};
+    };
+
     void add(_ENetPeer *peer, uint32_t now);
+    // The knock of this peer, or null.
+    Pending *find(_ENetPeer *peer);
     // Takes a knock off the list; false when it was not on it.
     bool forget(_ENetPeer *peer);
     // The knocks that have waited their time, taken off the list.
     std::vector<_ENetPeer *> expired(uint32_t now);
 
 private:
-    struct Pending {
-        _ENetPeer *peer;
-        uint32_t since;   // ENet's clock when it connected, ms
-    };
     std::vector<Pending> pending_;
+};
+
+// The strangers' addresses the host's player has been told of: each is named once.
+class Strangers {
+public:
+    // True the first time a stranger from this address is turned away.
+    bool first_time(uint32_t ip);
+
+private:
+    std::set<uint32_t> named_;
 };

@@ -1,13 +1,21 @@
 // The connection's own thread: ENet serviced every millisecond or two, the knocks and
 // greetings handed to the admission, every packet decoded and checked before the game's
-// flow sees it, the watch on the other machine's silence, and its leaving turned into words.
+// flow sees it, the watch on the other machine's silence, the way back after it, and its
+// leaving turned into words.
 #include "link.h"
 
 #include "constants.h"
+#include "game_signals.h"
+#include "invite.h"
+#include "lookup.h"
+#include "proof.h"
 
 #include <enet/enet.h>
 
+#include <arpa/inet.h>
+
 #include <chrono>
+#include <cstring>
 #include <system_error>
 
 namespace {
@@ -17,10 +25,11 @@ namespace {
 // one of this machine's reliable packets is acknowledged, and its pings wait while one is
 // not; on a lossy link a packet lost three times over leaves seconds without an
 // acknowledgement from a machine that is still talking. So the link keeps its own watch:
-// a machine not heard at all for SILENCE_LIMIT_MS while this one was listening is gone,
-// inside the five seconds in which a player is told. A pause of this machine's own longer
-// than LISTENING_GAP_MS (a machine too loaded to run the link's thread) starts the watch
-// again: the silence was its own. ENet's own limits, for a packet never acknowledged, lie
+// a machine not heard at all for SILENCE_LIMIT_MS while this one was listening is away,
+// and both games say so inside five seconds. A pause of this machine's own (a machine too
+// loaded to run the link's thread) counts for LISTENING_GAP_MS at most: the silence was
+// its own, and whatever came meanwhile is heard as soon as it listens again. Taken for
+// away by mistake on a machine far too busy, the other comes straight back. ENet's own limits, for a packet never acknowledged, lie
 // far beyond the watch, where a lossy link's resends never reach.
 const enet_uint32 PING_INTERVAL_MS = 250;
 const enet_uint32 TIMEOUT_MINIMUM_MS = 30000;
@@ -31,14 +40,21 @@ const enet_uint32 LISTENING_GAP_MS = 250;
 // can say so well inside ten seconds.
 const enet_uint32 KNOCK_TIMEOUT_MINIMUM_MS = 2000;
 const enet_uint32 KNOCK_TIMEOUT_MAXIMUM_MS = 3000;
+// A guest on its way back knocks afresh this often, so that it is in again soon after the
+// line is: a knock lost while the line was down is not waited for.
+const enet_uint32 RETURN_KNOCK_MS = 700;
+// How often each end tells the other how many of its messages arrived, so that it can
+// forget them.
+const enet_uint32 REPORT_INTERVAL_MS = 1000;
 // How long one service call may wait for a packet: the delay a message sent by the game
 // can see before it leaves.
 const enet_uint32 SERVICE_WAIT_MS = 1;
 // A goodbye is given this long to be heard before the connection is cut.
 const auto GOODBYE_WAIT = std::chrono::milliseconds(500);
-// The guest, and room for a few strangers knocking at the same time, each dropped within
-// the greeting limit.
-const std::size_t HOST_PEERS = 8;
+// The guest, and room for strangers knocking at the same time, each dropped within the
+// greeting limit, and none holding more than PEERS_PER_ADDRESS of the room.
+const std::size_t HOST_PEERS = 16;
+const std::size_t PEERS_PER_ADDRESS = 2;
 // What ENet may hold for one machine, in bytes: a few hundred of the game's messages.
 const std::size_t WAITING_DATA_LIMIT = 16 * 1024;
 
@@ -72,8 +88,45 @@ ENetHost *game_host(const ENetAddress *address, std::size_t peers)
     if (host) {
         host->maximumPacketSize = MAX_PACKET_SIZE;
         host->maximumWaitingData = WAITING_DATA_LIMIT;
+        host->duplicatePeers = PEERS_PER_ADDRESS;
     }
     return host;
+}
+
+
+// The connect data of a datagram that opens a new ENet connection; false for any other.
+bool connect_request(const uint8_t *data, std::size_t size, uint32_t &connect_data)
+{
+    if (size < sizeof(enet_uint16))
+        return false;
+    enet_uint16 peer_id;
+    std::memcpy(&peer_id, data, sizeof peer_id);
+    peer_id = ENET_NET_TO_HOST_16(peer_id);
+    const std::size_t header = (peer_id & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME)
+                                   ? sizeof(ENetProtocolHeader)
+                                   : sizeof(enet_uint16);
+    peer_id &= static_cast<enet_uint16>(~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK));
+    if (peer_id != ENET_PROTOCOL_MAXIMUM_PEER_ID || size < header + sizeof(ENetProtocolConnect))
+        return false;
+    ENetProtocolConnect connect;
+    std::memcpy(&connect, data + header, sizeof connect);
+    if ((connect.header.command & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT)
+        return false;
+    connect_data = ENET_NET_TO_HOST_32(connect.data);
+    return true;
+}
+
+bool in_handshake(const ENetPeer &peer)
+{
+    switch (peer.state) {
+    case ENET_PEER_STATE_CONNECTING:
+    case ENET_PEER_STATE_ACKNOWLEDGING_CONNECT:
+    case ENET_PEER_STATE_CONNECTION_PENDING:
+    case ENET_PEER_STATE_CONNECTION_SUCCEEDED:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -82,6 +135,10 @@ NetLibrary::NetLibrary()
 {
     if (enet_initialize() != 0)
         throw init_error("Error starting the network.\n\n", "ENet could not be initialised");
+    if (!start_proofs()) {
+        enet_deinitialize();
+        throw init_error("Error starting the network.\n\n", "libsodium could not be initialised");
+    }
 }
 
 NetLibrary::~NetLibrary()
@@ -89,8 +146,9 @@ NetLibrary::~NetLibrary()
     enet_deinitialize();
 }
 
-NetLink::NetLink(bool is_host_, int port_, ENetHost *host, uint16_t version)
-    : is_host(is_host_), port(port_), host_(host), version_(version),
+NetLink::NetLink(bool is_host_, int port_, ENetHost *host, uint16_t version, uint64_t secret)
+    : is_host(is_host_), port(port_), invite_secret(secret), host_(host), version_(version),
+      keys_(secret), handshake_since_(host->peerCount, 0),
       state_(is_host_ ? LINK_WAITING : LINK_CONNECTING)
 {
 }
@@ -122,27 +180,19 @@ std::unique_ptr<NetLink> NetLink::host(int port)
     ENetAddress bound;
     if (enet_socket_get_address(host->socket, &bound) == 0)
         port = bound.port;
-    return start(new NetLink(true, port, host, NET_PROTOCOL_VERSION));
+    return start(new NetLink(true, port, host, NET_PROTOCOL_VERSION, random_invite_secret()));
 }
 
-std::unique_ptr<NetLink> NetLink::join(const std::string &name, int port, uint16_t version)
+std::unique_ptr<NetLink> NetLink::join(const std::string &name, int port,
+                                       const Invitation &invitation, uint16_t version)
 {
-    ENetAddress address;
-    if (enet_address_set_host(&address, name.c_str()) != 0)
-        throw init_error("Error joining a network game.\n\n", "Cannot find the host " + name);
-    address.port = static_cast<enet_uint16>(port);
     ENetHost *const host = game_host(nullptr, 1);
     if (!host)
         throw init_error("Error joining a network game.\n\n", "No UDP socket could be opened");
-    ENetPeer *const peer = enet_host_connect(host, &address, 1, connect_data(version));
-    if (!peer) {
-        enet_host_destroy(host);
-        throw init_error("Error joining a network game.\n\n", "No connection could be started");
-    }
-    enet_peer_timeout(peer, 0, KNOCK_TIMEOUT_MINIMUM_MS, KNOCK_TIMEOUT_MAXIMUM_MS);
-    NetLink *const link = new NetLink(false, port, host, version);
-    link->peer_ = peer;
-    link->peer_address_ = ip_of(address);
+    NetLink *const link = new NetLink(false, port, host, version, 0);
+    link->host_name_ = name;
+    link->invitation_ = invitation;
+    link->peer_address_ = name;
     return start(link);
 }
 
@@ -158,6 +208,21 @@ link_state NetLink::state() const
 {
     std::lock_guard<std::mutex> guard(lock_);
     return state_;
+}
+
+uint32_t NetLink::session() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return session_;
+}
+
+int NetLink::seconds_to_return() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (state_ != LINK_AWAY)
+        return 0;
+    const uint32_t waited = enet_time_get() - away_since_;
+    return waited >= RETURN_LIMIT_MS ? 0 : static_cast<int>((RETURN_LIMIT_MS - waited + 999) / 1000);
 }
 
 std::string NetLink::peer_address() const
@@ -183,7 +248,14 @@ std::string NetLink::problem() const
 void NetLink::send(const Message &message)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    if (state_ == LINK_PLAYING)
+    if (state_ == LINK_PLAYING || state_ == LINK_AWAY)
+        outbox_.push_back(message);
+}
+
+void NetLink::send(const Message &message, uint32_t session)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (session_ == session && (state_ == LINK_PLAYING || state_ == LINK_AWAY))
         outbox_.push_back(message);
 }
 
@@ -203,11 +275,20 @@ void NetLink::fault(const std::string &why)
     fault_ = why;
 }
 
+void NetLink::set_news(const std::string &news)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    news_ = news;
+}
+
 void NetLink::run()
 {
+    block_game_signals();
     serviced_link = this;
     host_->intercept = &NetLink::hear_datagram;
     while (!stop_) {
+        if (!is_host && !located_ && !look_up())
+            continue;
         act_on_fault();
         flush_outbox();
         ENetEvent event;
@@ -216,20 +297,100 @@ void NetLink::run()
             service_event(event);
             got = enet_host_service(host_, &event, 0);
         }
-        expire_knocks();
+        for (ENetPeer *const peer : knocks_.expired(enet_time_get()))
+            enet_peer_disconnect_now(peer, LEFT_FOREIGN);
+        expire_handshakes();
         watch_silence();
+        keep_knocking();
+        report_received();
     }
+    // What the game's flow sent last goes before the goodbye.
+    act_on_fault();
+    flush_outbox();
     say_goodbye();
 }
 
-// Every datagram that reaches the link's socket, before ENet reads it; ENet goes on as usual.
+// The guest looks the host's name up on a thread of the lookup's own, which a slow
+// resolver may hold as long as it likes: this thread goes on, and stops when told.
+// True once the host is found and the first knock is out.
+bool NetLink::look_up()
+{
+    if (!lookup_) {
+        try {
+            lookup_ = std::make_unique<NameLookup>(host_name_);
+        } catch (const init_error &error) {
+            located_ = true;
+            end_session(error.second);
+            return false;
+        }
+    }
+    if (!lookup_->done()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(SERVICE_WAIT_MS));
+        return false;
+    }
+    located_ = true;
+    if (!lookup_->found(host_ip_)) {
+        std::lock_guard<std::mutex> guard(lock_);
+        state_ = LINK_CLOSED;
+        problem_ = "Cannot find the host " + host_name_;
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        peer_address_ = ipv4_text(host_ip_);
+    }
+    knock();
+    return true;
+}
+
+// Every datagram that reaches the link's socket, before ENet reads it. A knock that ENet
+// would give room to is let through only when admitted; everything else goes on as usual.
 int NetLink::hear_datagram(ENetHost *host, ENetEvent *)
 {
     NetLink *const link = serviced_link;
-    if (link && link->peer_ && host->receivedAddress.host == link->peer_->address.host &&
-        host->receivedAddress.port == link->peer_->address.port)
-        link->heard_at_ = enet_time_get();
+    if (!link)
+        return 0;
+    const ENetAddress &from = host->receivedAddress;
+    if (link->peer_ && from.host == link->peer_->address.host && from.port == link->peer_->address.port)
+        link->quiet_ms_ = 0;
+    if (link->is_host && !link->admit_knock(from, host->receivedData, host->receivedDataLength))
+        return 1;
     return 0;
+}
+
+bool NetLink::admit_knock(const ENetAddress &from, const uint8_t *data, std::size_t size)
+{
+    uint32_t connect_data = 0;
+    if (!connect_request(data, size, connect_data))
+        return true;
+    const uint32_t ip = ntohl(from.host);
+    if (knock_admitted(connect_data, ip, keys_))
+        return true;
+    if (knock_is_ours(connect_data) && strangers_.first_time(ip))
+        set_news("Turned away a player without the invite code from " + ipv4_text(ip));
+    return false;
+}
+
+// A handshake ENet began for a knock (or a knock that connected and has not greeted)
+// holds its room GREETING_LIMIT_MS at most: one never finished is dropped.
+void NetLink::expire_handshakes()
+{
+    if (!is_host)
+        return;
+    const enet_uint32 now = enet_time_get();
+    for (std::size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer &peer = host_->peers[i];
+        if (!in_handshake(peer)) {
+            handshake_since_[i] = 0;
+            continue;
+        }
+        if (handshake_since_[i] == 0)
+            handshake_since_[i] = now ? now : 1;
+        else if (now - handshake_since_[i] >= GREETING_LIMIT_MS) {
+            enet_peer_reset(&peer);
+            handshake_since_[i] = 0;
+        }
+    }
 }
 
 void NetLink::act_on_fault()
@@ -243,18 +404,39 @@ void NetLink::act_on_fault()
         drop(why);
 }
 
+// The game's messages join the log of the session; they leave at once while the other
+// machine plays, and when it is back otherwise.
 void NetLink::flush_outbox()
 {
     std::deque<Message> outgoing;
+    bool playing;
     {
         std::lock_guard<std::mutex> guard(lock_);
         outgoing.swap(outbox_);
+        playing = state_ == LINK_PLAYING;
     }
-    if (outgoing.empty() || !peer_)
+    if (outgoing.empty())
         return;
+    const std::size_t first = sent_log_.size();
     for (const Message &message : outgoing)
-        send_now(peer_, message);
-    enet_host_flush(host_);
+        sent_log_.push_back(encode_message(message));
+    if (playing && peer_) {
+        send_logged(first);
+        enet_host_flush(host_);
+    }
+}
+
+void NetLink::send_logged(std::size_t from)
+{
+    for (std::size_t i = from; i < sent_log_.size(); ++i) {
+        const std::vector<uint8_t> &bytes = sent_log_[i];
+        ENetPacket *const packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+        if (enet_peer_send(peer_, 0, packet) != 0) {
+            enet_packet_destroy(packet);
+            return;
+        }
+        bytes_sent_ += static_cast<long>(bytes.size());
+    }
 }
 
 void NetLink::send_now(ENetPeer *peer, const Message &message)
@@ -272,7 +454,7 @@ void NetLink::service_event(const ENetEvent &event)
 {
     switch (event.type) {
     case ENET_EVENT_TYPE_CONNECT:
-        on_connect(event.peer, event.data);
+        on_connect(event.peer);
         break;
     case ENET_EVENT_TYPE_RECEIVE:
         on_packet(event.peer, event.packet->data, event.packet->dataLength);
@@ -286,19 +468,18 @@ void NetLink::service_event(const ENetEvent &event)
     }
 }
 
-void NetLink::on_connect(ENetPeer *peer, uint32_t data)
+void NetLink::on_connect(ENetPeer *peer)
 {
     keep_watch(peer);
     if (!is_host) {
-        watched_since_ = enet_time_get();
+        if (peer != peer_)
+            return;
+        quiet_ms_ = 0;
         Message hello;
         hello.version = version_;
+        hello.kind = greeting_;
+        hello.count = received_;
         send_now(peer, hello);
-        return;
-    }
-    // Another program's knock is turned away before it can take any room.
-    if (!knock_is_ours(data)) {
-        enet_peer_disconnect_now(peer, LEFT_FOREIGN);
         return;
     }
     // Only a greeting makes a guest: until then the knock waits, and is dropped when
@@ -306,19 +487,18 @@ void NetLink::on_connect(ENetPeer *peer, uint32_t data)
     knocks_.add(peer, enet_time_get());
 }
 
-void NetLink::expire_knocks()
-{
-    for (ENetPeer *const peer : knocks_.expired(enet_time_get()))
-        enet_peer_disconnect_now(peer, LEFT_FOREIGN);
-}
-
-void NetLink::refuse(ENetPeer *peer, refusal_reason reason)
+void NetLink::refuse(ENetPeer *peer, const GreetingAnswer &answer)
 {
     Message refused;
     refused.type = MSG_REFUSED;
-    refused.reason = reason;
+    refused.reason = answer.reason;
     send_now(peer, refused);
-    enet_peer_disconnect_later(peer, LEFT_EXIT);
+    enet_peer_disconnect_later(peer, LEFT_LOST);
+    // A stranger's address is named once, however often it tries.
+    if (answer.news.empty() ||
+        (answer.reason == REFUSED_NOT_INVITED && !strangers_.first_time(ntohl(peer->address.host))))
+        return;
+    set_news(answer.news);
 }
 
 void NetLink::on_packet(ENetPeer *peer, const uint8_t *data, std::size_t size)
@@ -330,56 +510,150 @@ void NetLink::on_packet(ENetPeer *peer, const uint8_t *data, std::size_t size)
     if (peer != peer_)
         return;
     Message message;
-    if (!decode_message(data, size, message))
+    if (!decode_message(data, size, message)) {
         drop(other_player(is_host) + " sent a message this game cannot read");
-    else if (state() == LINK_PLAYING)
+        return;
+    }
+    const link_state now = state();
+    if (now == LINK_PLAYING && message.type == MSG_RECEIVED) {
+        // What the other has is forgotten here.
+        while (log_start_ < message.count && !sent_log_.empty()) {
+            sent_log_.pop_front();
+            ++log_start_;
+        }
+    } else if (now == LINK_PLAYING) {
         accept_message(message);
-    else if (!is_host && (message.type == MSG_WELCOME || message.type == MSG_REFUSED))
-        hear_answer(message);
-    else
+    } else if (!is_host) {
+        on_guest_handshake(message);
+    } else {
         drop(other_player(is_host) + " sent a message out of turn");
+    }
 }
 
-// The first packet of a knock that waits: its greeting, judged by the admission.
+// A knock's greeting, judged by the admission: its HELLO, then its proof.
 void NetLink::on_greeting(ENetPeer *peer, const uint8_t *data, std::size_t size)
 {
-    if (!knocks_.forget(peer))
+    Knocks::Pending *const knock = knocks_.find(peer);
+    if (!knock)
         return;
-    const GreetingAnswer answer = answer_greeting(data, size, peer_ != nullptr);
+    GreetingAnswer answer;
+    if (!knock->challenged) {
+        answer = answer_hello(data, size, keys_, knock->hello);
+        if (answer.verdict == GREETING_CHALLENGE) {
+            knock->challenged = true;
+            knock->challenge = random_token();
+            Message challenge;
+            challenge.type = MSG_CHALLENGE;
+            challenge.token = knock->challenge;
+            send_now(peer, challenge);
+            return;
+        }
+    } else {
+        answer = answer_proof(data, size, knock->hello, knock->challenge, keys_,
+                              ntohl(peer->address.host));
+    }
+    const Knocks::Pending taken = *knock;
+    knocks_.forget(peer);
     switch (answer.verdict) {
     case GREETING_FOREIGN:
         enet_peer_disconnect_now(peer, LEFT_FOREIGN);
         return;
     case GREETING_REFUSED:
-        refuse(peer, answer.reason);
-        if (!answer.news.empty()) {
-            std::lock_guard<std::mutex> guard(lock_);
-            news_ = answer.news;
-        }
+        refuse(peer, answer);
         return;
     case GREETING_WELCOME:
-        break;
+    case GREETING_RETURN:
+        admit(peer, taken, answer.verdict);
+        return;
+    case GREETING_CHALLENGE:
+        return;
     }
+}
+
+// A guest takes player 2's seat, or the guest that held it is back: on its new connection
+// the messages it missed go again, and it is told how many of its own arrived.
+void NetLink::admit(ENetPeer *peer, const Knocks::Pending &knock, greeting_verdict verdict)
+{
+    if (peer_ && peer_ != peer)
+        enet_peer_reset(peer_);
     peer_ = peer;
-    watched_since_ = enet_time_get();
-    send_now(peer_, Message{MSG_WELCOME});
+    quiet_ms_ = 0;
+    Message welcome;
+    welcome.type = MSG_WELCOME;
+    if (verdict == GREETING_WELCOME) {
+        welcome.token = random_token();
+        keys_.keep_seat(welcome.token);
+        sent_log_.clear();
+        log_start_ = received_ = reported_ = 0;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            ++session_;
+            inbox_.clear();
+        }
+        send_now(peer_, welcome);
+    } else {
+        welcome.count = received_;
+        send_now(peer_, welcome);
+        if (knock.hello.count < log_start_ || knock.hello.count > log_start_ + sent_log_.size()) {
+            drop("Player 2 came back out of step");
+            return;
+        }
+        send_logged(knock.hello.count - log_start_);
+    }
     std::lock_guard<std::mutex> guard(lock_);
     state_ = LINK_PLAYING;
     peer_address_ = ip_of(peer_->address);
 }
 
-void NetLink::hear_answer(const Message &answer)
+// The guest's side of the greeting: the host's challenge, then its answer.
+void NetLink::on_guest_handshake(const Message &message)
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    const std::string problem = welcome_problem(answer, version_);
-    if (problem.empty()) {
-        state_ = LINK_PLAYING;
+    if (message.type == MSG_CHALLENGE) {
+        ProofKey key;
+        const ProofKey *holding = nullptr;
+        if (greeting_ == HELLO_RETURN) {
+            key = ticket_key(ticket_);
+            holding = &key;
+        } else if (invitation_.with_code) {
+            key = invite_key(invitation_.secret);
+            holding = &key;
+        }
+        send_now(peer_, proof_of(message.token, greeting_, holding));
         return;
     }
-    state_ = LINK_CLOSED;
-    problem_ = problem;
-    enet_peer_disconnect(peer_, LEFT_EXIT);
-    peer_ = nullptr;
+    if (message.type == MSG_WELCOME || message.type == MSG_REFUSED) {
+        hear_answer(message);
+        return;
+    }
+    drop(other_player(is_host) + " sent a message out of turn");
+}
+
+void NetLink::hear_answer(const Message &answer)
+{
+    const std::string problem = welcome_problem(answer, version_);
+    if (!problem.empty()) {
+        enet_peer_disconnect(peer_, LEFT_GOODBYE);
+        peer_ = nullptr;
+        std::lock_guard<std::mutex> guard(lock_);
+        state_ = LINK_CLOSED;
+        problem_ = problem;
+        return;
+    }
+    quiet_ms_ = 0;
+    if (greeting_ == HELLO_JOIN) {
+        ticket_ = answer.token;
+        greeting_ = HELLO_RETURN;
+        std::lock_guard<std::mutex> guard(lock_);
+        ++session_;
+    } else {
+        if (answer.count < log_start_ || answer.count > log_start_ + sent_log_.size()) {
+            drop("Player 1 took this game back out of step");
+            return;
+        }
+        send_logged(answer.count - log_start_);
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    state_ = LINK_PLAYING;
 }
 
 void NetLink::accept_message(const Message &message)
@@ -388,6 +662,7 @@ void NetLink::accept_message(const Message &message)
         drop(other_player(is_host) + " sent a message this game does not allow");
         return;
     }
+    ++received_;
     {
         std::lock_guard<std::mutex> guard(lock_);
         if (inbox_.size() < INBOX_LIMIT) {
@@ -402,65 +677,170 @@ void NetLink::accept_message(const Message &message)
 // told in words.
 void NetLink::drop(const std::string &why)
 {
-    enet_peer_disconnect(peer_, LEFT_MALFORMED);
-    on_disconnect(peer_, LEFT_MALFORMED, why + ": the connection was dropped");
+    if (peer_)
+        enet_peer_disconnect(peer_, LEFT_MALFORMED);
+    end_session(why + ": the connection was dropped");
 }
 
-// Why, when given, is what the game is told, set with the state so that it never sees one
-// without the other.
 void NetLink::on_disconnect(ENetPeer *peer, uint32_t reason, const std::string &why)
 {
     knocks_.forget(peer);
     if (peer != peer_)
         return;
+    const link_state now = state();
+    if (!why.empty()) {
+        end_session(why);
+        return;
+    }
+    // The other machine said goodbye, or found this one's messages senseless.
+    if (reason == LEFT_GOODBYE || reason == LEFT_MALFORMED || reason == LEFT_FOREIGN) {
+        if (now == LINK_PLAYING)
+            end_session(reason == LEFT_MALFORMED
+                            ? other_player(is_host) + " could not read this game's messages"
+                            : other_player(is_host) + " has left");
+        else if (!is_host && now == LINK_CONNECTING)
+            end_session("Cannot reach the host " + peer_address() + ":" + std::to_string(port));
+        else if (now == LINK_AWAY)
+            peer_ = nullptr;   // a knock of the guest's on its way back: it knocks again
+        return;
+    }
+    // Lost, or told by the other end that it lost this one.
+    if (now == LINK_PLAYING) {
+        go_away();
+    } else if (!is_host && now == LINK_CONNECTING) {
+        end_session("Cannot reach the host " + peer_address() + ":" + std::to_string(port));
+    } else {
+        peer_ = nullptr;
+    }
+}
+
+// The other machine is gone for good (or was never there): the host frees player 2's
+// seat, the guest's link closes; why is what the game is told.
+void NetLink::end_session(const std::string &why)
+{
     peer_ = nullptr;
+    keys_.free_seat();
+    sent_log_.clear();
     std::lock_guard<std::mutex> guard(lock_);
-    const bool was_playing = state_ == LINK_PLAYING;
+    const bool had_guest = state_ == LINK_PLAYING || state_ == LINK_AWAY;
     inbox_.clear();
     outbox_.clear();
-    const std::string left = reason == LEFT_MALFORMED
-                                 ? other_player(is_host) + " could not read this game's messages"
-                                 : other_player(is_host) + " has left";
     if (is_host) {
         state_ = LINK_WAITING;
-        if (!why.empty())
+        if (had_guest || !why.empty())
             news_ = why;
-        else if (was_playing)
-            news_ = left;
         return;
     }
     state_ = LINK_CLOSED;
-    if (!why.empty())
+    if (problem_.empty() || had_guest)
         problem_ = why;
-    else if (was_playing)
-        problem_ = left;
-    else if (problem_.empty())
-        problem_ = "Cannot reach the host " + peer_address_ + ":" + std::to_string(port);
+}
+
+// The other machine went quiet: the connection is let go, and the seat is kept while it
+// comes back. The other end, should it still hear this one, is told to knock anew.
+void NetLink::go_away()
+{
+    if (peer_) {
+        enet_peer_disconnect_now(peer_, LEFT_AWAY);
+        peer_ = nullptr;
+    }
+    knocked_at_ = 0;
+    std::lock_guard<std::mutex> guard(lock_);
+    state_ = LINK_AWAY;
+    away_since_ = enet_time_get();
+}
+
+// A knock at the host: the first, or one on the way back. A host on this machine's own
+// network lets this game's plain knock in, and the code is proved after its challenge, so
+// that a wrong code is refused in words; from the internet only the code's tag gets in.
+void NetLink::knock()
+{
+    ENetAddress address;
+    address.host = htonl(host_ip_);
+    address.port = static_cast<enet_uint16>(port);
+    uint32_t data = connect_data(version_);
+    if (greeting_ == HELLO_RETURN)
+        data = knock_tag(ticket_key(ticket_));
+    else if (invitation_.with_code && !ipv4_unreachable_from_internet(host_ip_))
+        data = knock_tag(invite_key(invitation_.secret));
+    peer_ = enet_host_connect(host_, &address, 1, data);
+    knocked_at_ = enet_time_get();
+    if (!peer_) {
+        end_session("No connection could be started");
+        return;
+    }
+    enet_peer_timeout(peer_, 0, KNOCK_TIMEOUT_MINIMUM_MS, KNOCK_TIMEOUT_MAXIMUM_MS);
+}
+
+// While the other machine is away: the guest knocks afresh until it is let back in; on
+// both ends the seat is given up after RETURN_LIMIT_MS.
+void NetLink::keep_knocking()
+{
+    if (state() != LINK_AWAY)
+        return;
+    const enet_uint32 now = enet_time_get();
+    if (now - away_since_ >= RETURN_LIMIT_MS) {
+        if (peer_) {
+            enet_peer_reset(peer_);
+            peer_ = nullptr;
+        }
+        end_session(is_host ? "Player 2 has left" : "Lost the connection to player 1");
+        return;
+    }
+    if (is_host || now - knocked_at_ < RETURN_KNOCK_MS)
+        return;
+    // A knock that is still waiting for an answer from a host it cannot reach goes; one
+    // the host has answered is given the greeting's time.
+    if (peer_ && peer_->state != ENET_PEER_STATE_CONNECTING &&
+        now - knocked_at_ < GREETING_LIMIT_MS + RETURN_KNOCK_MS)
+        return;
+    if (peer_)
+        enet_peer_reset(peer_);
+    knock();
 }
 
 void NetLink::watch_silence()
 {
     const enet_uint32 now = enet_time_get();
-    if (now - last_listened_ > LISTENING_GAP_MS)
-        listening_since_ = now;
+    // A pause of this machine's own counts for no more than LISTENING_GAP_MS: what came
+    // meanwhile is heard by the service that follows it.
+    const enet_uint32 gap = now - last_listened_;
     last_listened_ = now;
-    // Silent: nothing heard since its last datagram (or since it connected or greeted, or
-    // since this machine listens again) for longer than the limit.
-    if (!peer_ || peer_->state != ENET_PEER_STATE_CONNECTED ||
-        now - heard_at_ < SILENCE_LIMIT_MS || now - watched_since_ < SILENCE_LIMIT_MS ||
-        now - listening_since_ < SILENCE_LIMIT_MS)
+    quiet_ms_ += gap < LISTENING_GAP_MS ? gap : LISTENING_GAP_MS;
+    // Silent: nothing heard since its last datagram (or since it connected or greeted) for
+    // longer than the limit of this machine's listening.
+    if (!peer_ || state() != LINK_PLAYING) {
+        quiet_ms_ = 0;
         return;
-    ENetPeer *const gone = peer_;
-    on_disconnect(gone, LEFT_EXIT);
-    // Should it only have been slow, it hears at once that it is no longer in the game.
-    enet_peer_disconnect_now(gone, LEFT_EXIT);
+    }
+    if (quiet_ms_ >= SILENCE_LIMIT_MS)
+        go_away();
+}
+
+void NetLink::report_received()
+{
+    const enet_uint32 now = enet_time_get();
+    if (received_ == reported_ || now - reported_at_ < REPORT_INTERVAL_MS || !peer_ ||
+        state() != LINK_PLAYING)
+        return;
+    Message report;
+    report.type = MSG_RECEIVED;
+    report.count = received_;
+    send_now(peer_, report);
+    reported_ = received_;
+    reported_at_ = now;
 }
 
 void NetLink::say_goodbye()
 {
     if (!peer_)
         return;
-    enet_peer_disconnect(peer_, LEFT_EXIT);
+    // A knock on the way back has nobody to say goodbye to yet.
+    if (state() != LINK_PLAYING) {
+        enet_peer_reset(peer_);
+        return;
+    }
+    enet_peer_disconnect_later(peer_, LEFT_GOODBYE);
     const auto give_up = std::chrono::steady_clock::now() + GOODBYE_WAIT;
     ENetEvent event;
     while (std::chrono::steady_clock::now() < give_up) {
@@ -468,8 +848,10 @@ void NetLink::say_goodbye()
             continue;
         if (event.type == ENET_EVENT_TYPE_RECEIVE)
             enet_packet_destroy(event.packet);
-        if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+        if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer == peer_)
             return;
     }
-    enet_peer_reset(peer_);
+    // What the game sent last was not all acknowledged in time: the goodbye goes at once,
+    // so that the other machine is told, rather than left to wait for this one to return.
+    enet_peer_disconnect_now(peer_, LEFT_GOODBYE);
 }

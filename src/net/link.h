@@ -1,12 +1,18 @@
 // One end of a network game's connection. ENet is serviced on a thread of its own, so the
 // other machine's messages, and its leaving, are seen whatever screen the game is drawing;
 // the game's flow only sends and takes whole, checked messages.
+//
+// A connection that goes quiet is not the end: the guest keeps knocking, from whatever
+// address it then has, and the host lets the same guest back into its seat for
+// RETURN_LIMIT_MS. Each end keeps what it sent until the other says it arrived, and sends
+// again whatever the other missed, so the two games go on from the very same messages.
 #pragma once
 
 #include "admission.h"
 #include "net_protocol.h"
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -16,43 +22,68 @@
 
 struct _ENetHost;
 struct _ENetPeer;
+struct _ENetAddress;
+class NameLookup;
 
 enum link_state {
-    LINK_WAITING,     // host: nobody has joined yet (or the last guest left)
-    LINK_CONNECTING,  // guest: knocking at the host, or greeting it
+    LINK_WAITING,     // host: nobody holds player 2's seat
+    LINK_CONNECTING,  // guest: looking the host up, knocking at it, or greeting it
     LINK_PLAYING,     // both machines greeted each other
+    LINK_AWAY,        // the other machine went quiet: its seat is kept while it comes back
     LINK_CLOSED       // guest: refused, unreachable or left; the reason is in problem
 };
 
 // How an ENet disconnection tells the other machine why it came.
+// ENet's own end of a connection that was not heard from says 0, as lost.
 enum leave_reason : uint32_t {
-    LEFT_EXIT = 0,      // the player left the game
+    LEFT_LOST = 0,      // ENet gave the other machine up, or a refusal's end
     LEFT_MALFORMED = 1, // the other machine sent a message that made no sense
-    LEFT_FOREIGN = 2    // the knock or the greeting was not this game's, or came too late
+    LEFT_FOREIGN = 2,   // the knock or the greeting was not this game's, or came too late
+    LEFT_AWAY = 3,      // this end lost the other: it should come back on a new connection
+    LEFT_GOODBYE = 4    // the player left the game
 };
 
 // The most messages the other machine may have waiting for this game's flow: far more
 // than a turn's worth, far less than memory notices. One more ends the connection.
 const std::size_t INBOX_LIMIT = 1024;
+// How long a machine that went quiet is waited for, ms.
+const uint32_t RETURN_LIMIT_MS = 60000;
+
+// How a guest proves it was invited: the secret of the code it joins by, or none (a
+// guest on the host's own network joins by address).
+struct Invitation {
+    bool with_code = false;
+    uint64_t secret = 0;
+};
 
 class NetLink {
 public:
     // Hosts on a UDP port of every address of this machine (port 0: any free one, which
-    // port then tells); throws init_error when it cannot.
+    // port then tells), with a new invite secret; throws init_error when it cannot.
     static std::unique_ptr<NetLink> host(int port);
-    // Starts knocking at a host; throws init_error when the address does not resolve.
-    // A version other than this game's own is for tests of the greeting alone.
-    static std::unique_ptr<NetLink> join(const std::string &address, int port,
+    // Looks the host up and knocks at it, all on the link's thread; a name not found
+    // closes the link with the problem "Cannot find the host NAME". A version other than
+    // this game's own is for tests of the greeting alone.
+    static std::unique_ptr<NetLink> join(const std::string &name, int port,
+                                         const Invitation &invitation = Invitation(),
                                          uint16_t version = NET_PROTOCOL_VERSION);
-    // Says goodbye to the other machine, waiting a moment for it to hear, and stops.
+    // Sends what is still to be sent, says goodbye to the other machine, waiting a moment
+    // for it to hear, and stops.
     ~NetLink();
     NetLink(const NetLink &) = delete;
     NetLink &operator=(const NetLink &) = delete;
 
     const bool is_host;
     const int port;
+    // The host's secret for its invite code.
+    const uint64_t invite_secret;
 
     link_state state() const;
+    // The guest that holds player 2's seat, counted from 1 as guests take it (and the
+    // same through its returns); 0 before the first.
+    uint32_t session() const;
+    // While the other machine is away: the whole seconds left before it is given up.
+    int seconds_to_return() const;
     // The other machine's IPv4 address while it plays.
     std::string peer_address() const;
     // The last thing that went wrong or happened to the connection ("Player 2 has left"),
@@ -61,7 +92,11 @@ public:
     // The reason a guest's link is closed.
     std::string problem() const;
 
+    // Sent at once while the other machine plays, later when it comes back.
     void send(const Message &message);
+    // The same, for the guest of this session only: a match's word never reaches the
+    // guest that took the seat after it.
+    void send(const Message &message, uint32_t session);
     // The next game message from the other machine, in the order sent; false when none waits.
     bool receive(Message &message);
     // The game's flow met a message out of its place: the connection is dropped with why.
@@ -70,39 +105,72 @@ public:
     long bytes_sent() const { return bytes_sent_; }
 
 private:
-    NetLink(bool is_host, int port, _ENetHost *host, uint16_t version);
+    NetLink(bool is_host, int port, _ENetHost *host, uint16_t version, uint64_t secret);
     static std::unique_ptr<NetLink> start(NetLink *link);
     void run();
+    bool look_up();
     void service_event(const struct _ENetEvent &event);
-    void on_connect(_ENetPeer *peer, uint32_t data);
+    void on_connect(_ENetPeer *peer);
     void on_packet(_ENetPeer *peer, const uint8_t *data, std::size_t size);
     void on_greeting(_ENetPeer *peer, const uint8_t *data, std::size_t size);
-    void expire_knocks();
-    void refuse(_ENetPeer *peer, refusal_reason reason);
+    void admit(_ENetPeer *peer, const Knocks::Pending &knock, greeting_verdict verdict);
+    void refuse(_ENetPeer *peer, const GreetingAnswer &answer);
+    void on_guest_handshake(const Message &message);
     void hear_answer(const Message &answer);
     void on_disconnect(_ENetPeer *peer, uint32_t reason, const std::string &why = std::string());
+    void end_session(const std::string &why);
+    void go_away();
+    void knock();
+    void keep_knocking();
     void accept_message(const Message &message);
     void drop(const std::string &why);
     void send_now(_ENetPeer *peer, const Message &message);
+    void send_logged(std::size_t from);
     void flush_outbox();
     void act_on_fault();
     void watch_silence();
+    void expire_handshakes();
+    void report_received();
+    void set_news(const std::string &news);
     static int hear_datagram(_ENetHost *host, struct _ENetEvent *event);
+    bool admit_knock(const _ENetAddress &from, const uint8_t *data, std::size_t size);
     void say_goodbye();
 
     _ENetHost *const host_;
     const uint16_t version_;        // the version this end greets with
-    _ENetPeer *peer_ = nullptr;    // the other machine: the host, or the guest that greeted
-    Knocks knocks_;                 // host: knocks not greeted yet
-    uint32_t watched_since_ = 0;    // ENet's clock when the watch on peer_ began, ms
-    uint32_t heard_at_ = 0;         // ENet's clock at peer_'s last datagram of any kind, ms
+    _ENetPeer *peer_ = nullptr;    // the other machine: the host (or a knock at it), or the guest
+    uint32_t quiet_ms_ = 0;         // how long peer_ went unheard while this machine listened, ms
     uint32_t last_listened_ = 0;    // ENet's clock at the last service, ms
-    uint32_t listening_since_ = 0;  // ENet's clock when the services came close again, ms
+    uint32_t away_since_ = 0;       // ENet's clock when the other machine was lost, ms
     std::atomic<bool> stop_{false};
     std::atomic<long> bytes_sent_{0};
 
+    // The host's admission.
+    HostKeys keys_;
+    Knocks knocks_;
+    Strangers strangers_;
+    std::vector<uint32_t> handshake_since_;   // per ENet peer: when its handshake began, or 0
+
+    // The guest's way to the host.
+    std::string host_name_;
+    std::unique_ptr<NameLookup> lookup_;
+    bool located_ = false;
+    uint32_t host_ip_ = 0;          // the host's IPv4 address, host order, once found
+    Invitation invitation_;
+    uint8_t greeting_ = HELLO_JOIN; // what the guest's knocks ask for
+    Token ticket_ = {};             // given by the host at the guest's welcome
+    uint32_t knocked_at_ = 0;       // ENet's clock at the guest's last knock, ms
+
+    // What this end sent in the session, from the first the other has not said it has.
+    std::deque<std::vector<uint8_t>> sent_log_;
+    uint32_t log_start_ = 0;        // the number of sent_log_'s first message in the session
+    uint32_t received_ = 0;         // the other's game messages that arrived in the session
+    uint32_t reported_ = 0;         // received_ as last told to the other
+    uint32_t reported_at_ = 0;      // ENet's clock then, ms
+
     mutable std::mutex lock_;      // guards what follows, shared by the two threads
     link_state state_;
+    uint32_t session_ = 0;
     std::string peer_address_;
     std::string news_;
     std::string problem_;
@@ -113,7 +181,8 @@ private:
     std::thread thread_;
 };
 
-// Brings ENet up for a network game only, and down again at its end.
+// Brings ENet (and the proofs' library) up for a network game only, and ENet down again
+// at its end.
 struct NetLibrary {
     NetLibrary();   // throws init_error
     ~NetLibrary();

@@ -47,7 +47,7 @@ Message message_of(message_type type)
 // The aiming turn on the machine whose player aims: this machine's mouse, aiming keys and
 // SPACE, with the panel's values sent on each tick they have changed, and the shot's final
 // values sent as it is fired.
-Seat relaying_seat(NetLink &link, const Gun &gun, const Seat &person)
+Seat relaying_seat(NetLink &link, uint32_t session, const Gun &gun, const Seat &person)
 {
     const auto sent = std::make_shared<AimValues>();
     Seat seat = person;
@@ -55,21 +55,21 @@ Seat relaying_seat(NetLink &link, const Gun &gun, const Seat &person)
         person.begin_turn(turn);
         *sent = turn.values;
     };
-    seat.tick = [person, sent, &link](const AimValues &values) {
+    seat.tick = [person, sent, &link, session](const AimValues &values) {
         person.tick(values);
         if (same_values(values, *sent))
             return;
         *sent = values;
         Message aim = message_of(MSG_AIM);
         aim.values = values;
-        link.send(aim);
+        link.send(aim, session);
     };
-    seat.fire = [person, &link, &gun] {
+    seat.fire = [person, &link, session, &gun] {
         if (!person.fire())
             return false;
         Message fire = message_of(MSG_FIRE);
         fire.values = values_of(gun);
-        link.send(fire);
+        link.send(fire, session);
         return true;
     };
     return seat;
@@ -128,7 +128,8 @@ ShotEnd end_of(const ShotOutcome &outcome)
 } // namespace
 
 NetMatch::NetMatch(NetLink &link, uint16_t match, const Stage &stage)
-    : link_(link), match_(match), inbox_(link, match), me_(link.is_host ? 1 : 2), stage_(stage)
+    : link_(link), match_(match), session_(link.session()), inbox_(link, match),
+      me_(link.is_host ? 1 : 2), stage_(stage)
 {
 }
 
@@ -136,7 +137,7 @@ MatchPhases NetMatch::phases()
 {
     return {
         [this] { new_round(); },
-        [this](float x, float y, float z) { return settle(stage_.move_camera({x, y, z}, leave())); },
+        [this](float x, float y, float z) { return fly({x, y, z}); },
         [this] { return aim(1); },
         [this] { return aim(2); },
         [this](int player) { return fire(player); },
@@ -152,9 +153,43 @@ Gun &NetMatch::gun(int player)
     return player == 1 ? *stage_.player1 : *stage_.player2;
 }
 
+// The guest the match began with still holds its seat, though it may be away.
 bool NetMatch::playing() const
 {
-    return link_.state() == LINK_PLAYING;
+    const link_state state = link_.state();
+    return (state == LINK_PLAYING || state == LINK_AWAY) && link_.session() == session_;
+}
+
+bool NetMatch::away() const
+{
+    return link_.state() == LINK_AWAY && link_.session() == session_;
+}
+
+// A phase was left because the other machine went quiet: both wait for it. True when it
+// is back and the phase is to be played again; false when the match ends instead: ESC,
+// the close button, or the other machine given up.
+bool NetMatch::came_back()
+{
+    if (!away())
+        return false;
+    stage_.begin_wait();
+    while (away()) {
+        if (stage_.window_closed())
+            return false;
+        if (stage_.esc_pressed()) {
+            // Whatever this end says of it reaches the other machine when it is back.
+            if (link_.is_host)
+                decide(GAME_ABANDONED);
+            else
+                ask_to_abandon();
+            left_while_away_ = true;
+            return false;
+        }
+        stage_.show_notice(other_player_first(link_) + "'s connection was lost",
+                           "Waiting for it: " + std::to_string(link_.seconds_to_return()) +
+                               " s - ESC ends the match");
+    }
+    return playing();
 }
 
 // The match is over from afar: the other machine's word, or it is gone. The host grants
@@ -162,7 +197,7 @@ bool NetMatch::playing() const
 // the start of a game that will not be played.
 bool NetMatch::ended_elsewhere()
 {
-    if (!playing())
+    if (!playing() || left_while_away_)
         return true;
     if (!inbox_.abandoned())
         return false;
@@ -177,7 +212,7 @@ bool NetMatch::ended_elsewhere()
 LeaveTest NetMatch::leave()
 {
     return [this] {
-        if (stage_.window_closed() || ended_elsewhere())
+        if (stage_.window_closed() || ended_elsewhere() || away())
             return true;
         if (!stage_.esc_held())
             return false;
@@ -195,7 +230,7 @@ void NetMatch::ask_to_abandon()
     asked_to_abandon_ = true;
     Message abandon = message_of(MSG_ABANDON);
     abandon.match = match_;
-    link_.send(abandon);
+    link_.send(abandon, session_);
 }
 
 // The host's word on how a game ended.
@@ -209,7 +244,7 @@ void NetMatch::decide(game_outcome outcome)
     Message end = message_of(MSG_GAME_END);
     end.match = match_;
     end.outcome = static_cast<uint8_t>(outcome);
-    link_.send(end);
+    link_.send(end, session_);
 }
 
 // A phase left early abandons the game; the host tells the guest so.
@@ -231,7 +266,7 @@ void NetMatch::new_round()
         stage_.set_up_round(setup);
         Message round = message_of(MSG_ROUND);
         round.round = setup;
-        link_.send(round);
+        link_.send(round, session_);
         return;
     }
     // The guest shows the field as it stands until the host's set-up comes; the end
@@ -239,19 +274,49 @@ void NetMatch::new_round()
     Message round;
     const LeaveTest left = leave();
     while (!inbox_.take(MSG_ROUND, round)) {
-        if (left())
+        if (left() && !came_back())
             return;
         stage_.show_field();
     }
     stage_.set_up_round(round.round);
 }
 
+// A camera flight, flown again from its start should the other machine go away and come
+// back during it.
+int NetMatch::fly(const Viewpoint &view)
+{
+    for (;;) {
+        const int flown = stage_.move_camera(view, leave());
+        if (flown < 0 && came_back())
+            continue;
+        return settle(flown);
+    }
+}
+
+int NetMatch::fly_to(int player)
+{
+    return fly(player == 1 ? PLAYER1_VIEWPOINT : PLAYER2_VIEWPOINT);
+}
+
+// An aiming turn; should the other machine go away during it, the turn starts again from
+// its camera flight once it is back, the panel where it stood.
 int NetMatch::aim(int player)
+{
+    for (;;) {
+        const int aimed = aim_once(player);
+        if (aimed >= 0 || !came_back())
+            return settle(aimed);
+        if (fly_to(player) < 0)
+            return -1;
+    }
+}
+
+int NetMatch::aim_once(int player)
 {
     Gun &active = gun(player);
     if (player == me_) {
-        Seat seat = relaying_seat(link_, active, stage_.person_seat());
-        return settle(stage_.aim(player, seat, leave()));
+        Seat seat = relaying_seat(link_, session_, active, stage_.person_seat());
+        return stage_.aim(player, seat, leave());
     }
     const auto remote = std::make_shared<RemoteAim>();
     Seat seat = remote_seat(inbox_, active, remote);
@@ -259,7 +324,7 @@ int NetMatch::aim(int player)
     // The panel came within half a step; the shot flies from the very values fired.
     if (aimed == 0)
         set_values(active, remote->target);
-    return settle(aimed);
+    return aimed;
 }
 
 int NetMatch::fire(int player)
@@ -271,26 +336,37 @@ int NetMatch::fire(int player)
                                      {target.x, target.z, stage_.wall_height()}, player);
         Message word = message_of(MSG_SHOT_END);
         word.end = outcome_of(end);
-        link_.send(word);
-        const int result = settle(stage_.fire(player,
-                                              [end](const Shot &, const ShotTarget &, int, ShotEnd &decided) {
-                                                  decided = end;
-                                                  return true;
-                                              },
-                                              leave()));
+        link_.send(word, session_);
+        int fired;
+        do
+            fired = stage_.fire(player,
+                                [end](const Shot &, const ShotTarget &, int, ShotEnd &decided) {
+                                    decided = end;
+                                    return true;
+                                },
+                                leave());
+        while (fired < 0 && came_back());
+        const int result = settle(fired);
         if (result == 1)
             decide(player == 1 ? PLAYER1_WON : PLAYER2_WON);
         return result;
     }
-    const int result = stage_.fire(player,
-                                   [this](const Shot &, const ShotTarget &, int, ShotEnd &decided) {
-                                       Message word;
-                                       if (!inbox_.take(MSG_SHOT_END, word))
-                                           return false;
-                                       decided = end_of(word.end);
-                                       return true;
-                                   },
-                                   leave());
+    // The host's word is taken once: a shot flown again after a lost connection keeps it.
+    word_.reset();
+    int result;
+    do
+        result = stage_.fire(player,
+                             [this](const Shot &, const ShotTarget &, int, ShotEnd &decided) {
+                                 Message word;
+                                 if (!word_ && inbox_.take(MSG_SHOT_END, word))
+                                     word_ = end_of(word.end);
+                                 if (!word_)
+                                     return false;
+                                 decided = *word_;
+                                 return true;
+                             },
+                             leave());
+    while (result < 0 && came_back());
     return result == 1 ? host_word_on_win() : result;
 }
 
@@ -301,7 +377,7 @@ int NetMatch::host_word_on_win()
     const LeaveTest left = leave();
     Message word;
     while (!inbox_.take(MSG_GAME_END, word)) {
-        if (left())
+        if (left() && !came_back())
             return -1;
         stage_.pause();
     }
@@ -325,12 +401,20 @@ void NetMatch::write_result(int player1_score, int player2_score, int winner)
     };
     if (!stage_.show_result(player1_score, player2_score, winner, ended) || over)
         return;
-    link_.send(message_of(MSG_RESULT_DONE));
+    link_.send(message_of(MSG_RESULT_DONE), session_);
     stage_.begin_wait();
     Message done;
     while (!inbox_.take(MSG_RESULT_DONE, done)) {
         if (stage_.window_closed() || ended())
             return;
+        if (away()) {
+            if (!came_back()) {
+                left_at_result_ = true;
+                return;
+            }
+            stage_.begin_wait();
+            continue;
+        }
         if (stage_.esc_pressed())
             leave_at_result();
         stage_.show_notice("Waiting for " + other_player(link_), "to go on from the result");

@@ -3,8 +3,10 @@
 // and how every game ends; the guest is player 2. The aiming machine relays its panel,
 // the other moves its own panel after it as the computer's seat does, and the shots and
 // result screens wait for each other. Every wait is left by ESC, the close button, the
-// other machine's abandon, or the other machine leaving. The match plays on the screens'
-// stage and draws nothing itself.
+// other machine's abandon, or the other machine leaving. When the other machine goes
+// quiet, both wait for it to come back, and the phase under way starts again (an aiming
+// turn from its camera flight); the link sends again whatever either missed, so what the
+// host decided stands. The match plays on the screens' stage and draws nothing itself.
 #pragma once
 
 #include "link.h"
@@ -12,6 +14,7 @@
 #include "stage.h"
 
 #include <deque>
+#include <optional>
 
 // The match's messages from the other machine, in the order sent. What the other machine
 // sent before it began this match belongs to the last one: the host passes over it until
@@ -53,17 +56,25 @@ public:
 private:
     NetLink &link_;
     const uint16_t match_;
+    const uint32_t session_;          // the guest the match belongs to
     MatchInbox inbox_;
     const int me_;
     const Stage &stage_;
     bool asked_to_abandon_ = false;   // guest: its ESC was sent to the host
     bool decided_abandon_ = false;    // host: the abandon was sent to the guest
     bool left_at_result_ = false;     // the match ended while a result screen was up
+    bool left_while_away_ = false;    // ESC ended the match while the other machine was away
+    std::optional<ShotEnd> word_;     // guest: the host's word on the shot in flight
 
     Gun &gun(int player);
     bool playing() const;
+    bool away() const;
+    bool came_back();
     bool ended_elsewhere();
     LeaveTest leave();
+    int fly_to(int player);
+    int fly(const Viewpoint &view);
+    int aim_once(int player);
     void ask_to_abandon();
     void decide(game_outcome outcome);
     int settle(int result);

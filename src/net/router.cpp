@@ -1,6 +1,8 @@
-// The host's router through Debian's miniupnpc: discovery, the external address, the UDP
-// mapping with its lease, and its removal.
+// The host's router through miniupnpc: discovery, the external address, the UDP mapping
+// with its lease, its renewal, and its removal.
 #include "router.h"
+
+#include "game_signals.h"
 
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>
@@ -10,9 +12,13 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -72,12 +78,23 @@ struct Gateway {
                                               UPNP_LOCAL_PORT_ANY, 0, 2, &error);
         if (!devices)
             return;
-        const int kind = UPNP_GetValidIGD(devices, &urls, &data, lan_address, sizeof lan_address);
-        freeUPNPDevlist(devices);
+#if MINIUPNPC_API_VERSION >= 18
+        // miniupnpc 2.2.8 and later also give the router's own address, which the game
+        // reads itself. 1: a connected gateway; 2: one whose own address is private (the
+        // game says so itself); 3: one that says it is not connected, but may still map;
+        // 4: some other UPnP device, whose URLs are not a gateway's; -1: an error.
+        char wan_address[64] = "";
+        const int kind = UPNP_GetValidIGD(devices, &urls, &data, lan_address, sizeof lan_address,
+                                          wan_address, sizeof wan_address);
+        found = kind >= 1 && kind <= 3;
+#else
         // 1: a gateway that is connected, 2: one that says it is not, but may still map;
         // 3 is some other UPnP device and leaves the URLs empty of a gateway's.
+        const int kind = UPNP_GetValidIGD(devices, &urls, &data, lan_address, sizeof lan_address);
         found = kind == 1 || kind == 2;
-        if (kind != 0 && !found)
+#endif
+        freeUPNPDevlist(devices);
+        if (kind > 0 && !found)
             FreeUPNPUrls(&urls);
     }
     ~Gateway()
@@ -96,14 +113,17 @@ struct Gateway {
                read_ipv4(text, ip);
     }
 
-    int add(int external_port, int local_port, int lease)
+    // Asks for the mapping with this lease, or for ever where the router keeps mappings
+    // only for ever (lease is then 0). Renewing is asking again: routers let a machine
+    // overwrite its own mappings.
+    bool add(int external_port, int local_port, int &lease)
     {
-        const std::string outside = std::to_string(external_port);
-        const std::string inside = std::to_string(local_port);
-        const std::string duration = std::to_string(lease);
-        return UPNP_AddPortMapping(urls.controlURL, data.first.servicetype, outside.c_str(),
-                                   inside.c_str(), lan_address, MAPPING_DESCRIPTION, "UDP",
-                                   nullptr, duration.c_str());
+        int answer = add_once(external_port, local_port, lease);
+        if (answer == ONLY_PERMANENT_LEASES && lease != 0) {
+            lease = 0;
+            answer = add_once(external_port, local_port, lease);
+        }
+        return answer == UPNPCOMMAND_SUCCESS;
     }
 
     // Whether the router already forwards this port elsewhere: to another machine, or to
@@ -126,29 +146,219 @@ struct Gateway {
         UPNP_DeletePortMapping(urls.controlURL, data.first.servicetype, outside.c_str(), "UDP",
                                nullptr);
     }
+
+private:
+    int add_once(int external_port, int local_port, int lease)
+    {
+        const std::string outside = std::to_string(external_port);
+        const std::string inside = std::to_string(local_port);
+        const std::string duration = std::to_string(lease);
+        return UPNP_AddPortMapping(urls.controlURL, data.first.servicetype, outside.c_str(),
+                                   inside.c_str(), lan_address, MAPPING_DESCRIPTION, "UDP",
+                                   nullptr, duration.c_str());
+    }
 };
 
-// Asks for the host's own port outside, then for a few others not taken; the lease the router took
-// lands in lease (0 where it keeps mappings only for ever). Returns the port, or 0.
+// Asks for the host's own port outside, then for a few others not taken; the lease the router
+// took lands in lease (0 where it keeps mappings only for ever). Returns the port, or 0.
 int map_some_port(Gateway &gateway, int local_port, int &lease)
 {
+    const int asked = lease;
     for (int offset = 0; offset <= OTHER_PORTS_TRIED; ++offset) {
         const int external = local_port + offset;
         if (external > 65535)
             break;
         if (gateway.taken(external, local_port))
             continue;
-        lease = ROUTER_LEASE_SECONDS;
-        int answer = gateway.add(external, local_port, lease);
-        if (answer == ONLY_PERMANENT_LEASES) {
-            lease = 0;
-            answer = gateway.add(external, local_port, lease);
-        }
-        if (answer == UPNPCOMMAND_SUCCESS)
+        lease = asked;
+        if (gateway.add(external, local_port, lease))
             return external;
     }
     return 0;
 }
+
+} // namespace
+
+// What the game and the router's thread share. The thread holds it for as long as it runs,
+// so the game may stop waiting for the router without anything freed under the thread.
+struct PortMappingState {
+    std::mutex lock;               // guards what follows
+    std::condition_variable wake;  // stop raised, or finished
+    bool stop = false;             // the game no longer hosts
+    bool finished = false;         // the thread has removed its mapping, or made none
+    RouterReport report;
+};
+
+namespace {
+
+// The PortMapping alive, for the way out that runs no destructor.
+std::mutex live_lock;
+std::weak_ptr<PortMappingState> live;
+
+// Tells the thread to stop and gives it ROUTER_PARTING_MS at most to remove its mapping.
+void stop_asking(PortMappingState &state)
+{
+    std::unique_lock<std::mutex> guard(state.lock);
+    state.stop = true;
+    state.wake.notify_all();
+    state.wake.wait_for(guard, std::chrono::milliseconds(ROUTER_PARTING_MS),
+                        [&] { return state.finished; });
+}
+
+// The router's thread: asks for the mapping, renews it while the game hosts, and removes it.
+class RouterThread {
+public:
+    RouterThread(std::shared_ptr<PortMappingState> state, int lease)
+        : state_(std::move(state)), asked_lease_(lease), lease_(lease)
+    {
+        std::lock_guard<std::mutex> guard(state_->lock);
+        report_ = state_->report;
+    }
+
+    void run()
+    {
+        if (map())
+            keep();
+        if (external_ != 0)
+            remove();
+        std::lock_guard<std::mutex> guard(state_->lock);
+        state_->finished = true;
+        state_->wake.notify_all();
+    }
+
+private:
+    bool stopped()
+    {
+        std::lock_guard<std::mutex> guard(state_->lock);
+        return state_->stop;
+    }
+
+    // Waits this long, or until the game stops hosting (true then).
+    bool wait(int seconds)
+    {
+        std::unique_lock<std::mutex> guard(state_->lock);
+        return state_->wake.wait_for(guard, std::chrono::seconds(seconds),
+                                     [this] { return state_->stop; });
+    }
+
+    // The report for the game to show, and for standard output while the game hosts.
+    void settle(router_state state)
+    {
+        report_.state = state;
+        {
+            std::lock_guard<std::mutex> guard(state_->lock);
+            state_->report = report_;
+            if (state_->stop)
+                return;
+        }
+        std::printf("%s\n", router_announcement(report_).c_str());
+        std::fflush(stdout);
+    }
+
+    // The first mapping; true when made.
+    bool map()
+    {
+        gateway_ = std::make_unique<Gateway>();
+        report_.lan_address =
+            gateway_->found ? gateway_->lan_address : lan_address_of_this_machine();
+        if (!gateway_->found) {
+            settle(ROUTER_NONE);
+            return false;
+        }
+        if (stopped())
+            return false;
+        if (!gateway_->external_address(report_.router_address)) {
+            settle(ROUTER_REFUSED);
+            return false;
+        }
+        if (ipv4_unreachable_from_internet(report_.router_address)) {
+            settle(ROUTER_PRIVATE);
+            return false;
+        }
+        if (stopped())
+            return false;
+        // Asked for even as the game stops hosting, this mapping is still removed by run.
+        external_ = map_some_port(*gateway_, report_.local_port, lease_);
+        if (!external_) {
+            settle(ROUTER_REFUSED);
+            return false;
+        }
+        report_.invite.ip = report_.router_address;
+        report_.invite.port = static_cast<uint16_t>(external_);
+        settle(ROUTER_MAPPED);
+        return true;
+    }
+
+    // Renews the mapping at half the lease asked (a router that keeps it for ever is asked
+    // as often, in case it lost it), and a failed renewal soon after, until the game stops.
+    void keep()
+    {
+        const int period = std::max(1, asked_lease_ / 2);
+        const int retry = std::min(ROUTER_RETRY_SECONDS, period);
+        auto renewed = std::chrono::steady_clock::now();
+        bool failing = false;
+        while (!wait(failing ? retry : period)) {
+            bool someone_else = false;
+            failing = !renew(someone_else);
+            if (!failing) {
+                renewed = std::chrono::steady_clock::now();
+                continue;
+            }
+            // Asked again from the search: a router started again listens elsewhere.
+            gateway_.reset();
+            const bool lapsed =
+                std::chrono::steady_clock::now() - renewed >= std::chrono::seconds(asked_lease_);
+            if ((someone_else || lapsed) && report_.state != ROUTER_LOST)
+                settle(ROUTER_LOST);
+        }
+    }
+
+    // Asks the router again for the same port, reading its external address anew; true
+    // when the router forwards it. someone_else: the router forwards it elsewhere now.
+    bool renew(bool &someone_else)
+    {
+        if (!gateway_)
+            gateway_ = std::make_unique<Gateway>();
+        uint32_t address = 0;
+        if (!gateway_->found || !gateway_->external_address(address))
+            return false;
+        someone_else = gateway_->taken(external_, report_.local_port);
+        lease_ = asked_lease_;
+        if (someone_else || !gateway_->add(external_, report_.local_port, lease_))
+            return false;
+        const router_state was = report_.state;
+        const uint32_t was_address = report_.invite.ip;
+        report_.lan_address = gateway_->lan_address;
+        report_.router_address = address;
+        report_.invite.ip = address;
+        const router_state now =
+            ipv4_unreachable_from_internet(address) ? ROUTER_PRIVATE : ROUTER_MAPPED;
+        if (now != was || report_.invite.ip != was_address)
+            settle(now);
+        return true;
+    }
+
+    // Removes the mapping, with one call while it is known to be the game's own (the game
+    // waits for it only half a second); once lost, unless the router gave the port to
+    // someone else meanwhile.
+    void remove()
+    {
+        if (!gateway_)
+            gateway_ = std::make_unique<Gateway>();
+        if (!gateway_->found)
+            return;
+        if (report_.state == ROUTER_LOST && gateway_->taken(external_, report_.local_port))
+            return;
+        gateway_->remove(external_);
+    }
+
+    const std::shared_ptr<PortMappingState> state_;
+    const int asked_lease_;
+    int lease_;                          // as the router took it: 0 for ever
+    RouterReport report_;                // the thread's own copy
+    std::unique_ptr<Gateway> gateway_;   // none after a failed renewal, until searched again
+    int external_ = 0;                   // the router's port forwarded here, once mapped
+};
 
 } // namespace
 
@@ -169,6 +379,9 @@ std::string router_status_line(const RouterReport &report)
     case ROUTER_PRIVATE:
         return "The router's address " + ipv4_text(report.router_address) +
                " is not on the internet, so " + local_join(report) + ".";
+    case ROUTER_LOST:
+        return "The router stopped forwarding UDP port " + std::to_string(report.invite.port) +
+               " (the game keeps asking), so " + local_join(report) + ".";
     }
     return "";
 }
@@ -181,79 +394,52 @@ std::string router_announcement(const RouterReport &report)
     return "Invite code: " + code + "  (player 2 types: " + join_command(code) + ")";
 }
 
-PortMapping::PortMapping(int local_port)
+int router_lease_seconds()
 {
-    report_.local_port = local_port;
-    thread_ = std::thread(&PortMapping::run, this);
+    const char *const text = std::getenv("ROVODORUVO_ROUTER_LEASE");
+    const int seconds = text ? std::atoi(text) : 0;
+    return seconds > 0 ? seconds : ROUTER_LEASE_SECONDS;
+}
+
+PortMapping::PortMapping(int local_port, uint64_t invite_secret, int lease_seconds)
+    : state_(std::make_shared<PortMappingState>())
+{
+    state_->report.local_port = local_port;
+    state_->report.invite.secret = invite_secret;
+    {
+        std::lock_guard<std::mutex> guard(live_lock);
+        live = state_;
+    }
+    const int lease = std::max(1, lease_seconds);
+    std::thread([state = state_, lease] {
+        block_game_signals();
+        RouterThread(state, lease).run();
+    }).detach();
 }
 
 PortMapping::~PortMapping()
 {
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        stop_ = true;
+        std::lock_guard<std::mutex> guard(live_lock);
+        if (live.lock() == state_)
+            live.reset();
     }
-    wake_.notify_all();
-    thread_.join();
+    stop_asking(*state_);
 }
 
 RouterReport PortMapping::report() const
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    return report_;
+    std::lock_guard<std::mutex> guard(state_->lock);
+    return state_->report;
 }
 
-void PortMapping::settle(const RouterReport &report)
+void remove_port_mapping_now()
 {
+    std::shared_ptr<PortMappingState> state;
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        report_ = report;
+        std::lock_guard<std::mutex> guard(live_lock);
+        state = live.lock();
     }
-    std::printf("%s\n", router_announcement(report).c_str());
-    std::fflush(stdout);
-}
-
-void PortMapping::run()
-{
-    RouterReport report = this->report();
-    Gateway gateway;
-    report.lan_address = gateway.found ? gateway.lan_address : lan_address_of_this_machine();
-    if (!gateway.found) {
-        report.state = ROUTER_NONE;
-        settle(report);
-        return;
-    }
-    if (!gateway.external_address(report.router_address)) {
-        report.state = ROUTER_REFUSED;
-        settle(report);
-        return;
-    }
-    if (ipv4_unreachable_from_internet(report.router_address)) {
-        report.state = ROUTER_PRIVATE;
-        settle(report);
-        return;
-    }
-    int lease = 0;
-    const int external = map_some_port(gateway, report.local_port, lease);
-    report.state = external ? ROUTER_MAPPED : ROUTER_REFUSED;
-    report.invite = {report.router_address, static_cast<uint16_t>(external)};
-    settle(report);
-    if (!external)
-        return;
-
-    // Renewed at half the lease, so that one lost answer still leaves time for the next.
-    std::unique_lock<std::mutex> guard(lock_);
-    while (!stop_) {
-        if (lease == 0) {
-            wake_.wait(guard, [this] { return stop_; });
-            break;
-        }
-        if (wake_.wait_for(guard, std::chrono::seconds(lease / 2), [this] { return stop_; }))
-            break;
-        guard.unlock();
-        gateway.add(external, report.local_port, lease);
-        guard.lock();
-    }
-    guard.unlock();
-    gateway.remove(external);
+    if (state)
+        stop_asking(*state);
 }

@@ -1,21 +1,20 @@
 // The host's home router, asked through UPnP to let the other player's UDP packets in.
 // The asking happens on a thread of its own, so the menu goes on while the router takes
-// its time, and the mapping is removed again when hosting ends.
+// its time, and the mapping is removed again when hosting ends, however the game ends.
 #pragma once
 
 #include "invite.h"
 
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 
 enum router_state {
     ROUTER_ASKING,    // looking for the router, or waiting for its answer
     ROUTER_MAPPED,    // the router forwards its external port to this machine
     ROUTER_NONE,      // no UPnP router answered
     ROUTER_REFUSED,   // the router would not forward any port
-    ROUTER_PRIVATE    // the router's own address is not on the internet: another NAT is in between
+    ROUTER_PRIVATE,   // the router's own address is not on the internet: another NAT is in between
+    ROUTER_LOST       // the router forwarded the port but no longer does; the game keeps asking
 };
 
 // What the host knows of its router, as plain data.
@@ -29,19 +28,34 @@ struct RouterReport {
 
 // The host's status line while it waits for player 2.
 std::string router_status_line(const RouterReport &report);
-// The line the host prints once the router has answered (or not), for scripts and chats.
+// The line the host prints whenever the router's answer changes, for scripts and chats.
 std::string router_announcement(const RouterReport &report);
 
 // Mapping lease asked of the router, renewed at half time while the game hosts.
 const int ROUTER_LEASE_SECONDS = 3600;
+// A renewal that failed is asked again this soon (or at half a shorter lease). The
+// mapping counts as lost once the router has it for someone else, or no renewal has
+// gone through for a whole lease.
+const int ROUTER_RETRY_SECONDS = 30;
 // Routers that answer do so within this time; none answering is reported then.
 const int ROUTER_DISCOVERY_MS = 2000;
+// The longest the game waits for the router as it stops hosting: the thread goes on alone
+// after that, and still removes a mapping the router grants it later.
+const int ROUTER_PARTING_MS = 500;
+
+// The lease to ask for: ROUTER_LEASE_SECONDS, or the seconds that the environment's
+// ROVODORUVO_ROUTER_LEASE gives, for tests of the renewal that cannot wait half an hour.
+int router_lease_seconds();
+
+struct PortMappingState;
 
 class PortMapping {
 public:
-    // Starts asking the router to forward UDP to this port of this machine.
-    explicit PortMapping(int local_port);
-    // Removes the mapping (after waiting for an answer under way).
+    // Starts asking the router to forward UDP to this port of this machine (a port the
+    // game has bound already).
+    // The invite code it shows carries the host's secret.
+    PortMapping(int local_port, uint64_t invite_secret, int lease_seconds = router_lease_seconds());
+    // Removes the mapping, waiting at most ROUTER_PARTING_MS for the router.
     ~PortMapping();
     PortMapping(const PortMapping &) = delete;
     PortMapping &operator=(const PortMapping &) = delete;
@@ -49,12 +63,10 @@ public:
     RouterReport report() const;
 
 private:
-    void run();
-    void settle(const RouterReport &report);
-
-    mutable std::mutex lock_;   // guards what follows, shared with the thread
-    std::condition_variable wake_;
-    bool stop_ = false;
-    RouterReport report_;
-    std::thread thread_;
+    std::shared_ptr<PortMappingState> state_;   // shared with the thread, which may outlive this
 };
+
+// For a way out that runs no destructor (the X server lost, then _exit): the mapping of the
+// PortMapping alive, if any, is removed as its destructor would, waiting at most
+// ROUTER_PARTING_MS. Safe from any thread, at any moment.
+void remove_port_mapping_now();

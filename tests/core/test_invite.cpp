@@ -1,4 +1,4 @@
-// Invite codes: round trips, what a player may type differently, every mistyped symbol,
+// Invite codes: round trips of address, port and secret, what a player may type differently, every mistyped symbol,
 // and the lengths and characters no code has; the addresses the internet cannot reach.
 #include <gtest/gtest.h>
 
@@ -10,39 +10,46 @@ namespace {
 
 const char ALPHABET[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
 
-InviteAddress address_of(const char *ip, int port)
+InviteAddress address_of(const char *ip, int port, uint64_t secret)
 {
     InviteAddress address;
     EXPECT_TRUE(read_ipv4(ip, address.ip)) << ip;
     address.port = static_cast<uint16_t>(port);
+    address.secret = secret;
     return address;
 }
 
 const InviteAddress SAMPLES[] = {
-    address_of("11.0.0.1", 4977),      address_of("0.0.0.0", 1),
-    address_of("255.255.255.255", 65535), address_of("203.0.113.77", 4978),
-    address_of("81.2.69.160", 20000),  address_of("1.2.3.4", 65534),
+    address_of("11.0.0.1", 4977, 0x5a3c91e07bULL),
+    address_of("0.0.0.0", 1, 0),
+    address_of("255.255.255.255", 65535, INVITE_SECRET_MASK),
+    address_of("203.0.113.77", 4978, 1),
+    address_of("81.2.69.160", 20000, 0x8000000000ULL),
+    address_of("1.2.3.4", 65534, 0x123456789aULL),
 };
 
-TEST(Invite, RoundTripsInThirteenCharacters)
+TEST(Invite, RoundTripsInTwentyThreeCharacters)
 {
     for (const InviteAddress &sample : SAMPLES) {
         const std::string code = encode_invite(sample);
-        ASSERT_EQ(code.size(), 13u) << code;
-        EXPECT_EQ(code[4], '-') << code;
-        EXPECT_EQ(code[9], '-') << code;
+        ASSERT_EQ(code.size(), 23u) << code;
+        for (const int dash : {4, 9, 14, 19})
+            EXPECT_EQ(code[dash], '-') << code;
         InviteAddress back;
         ASSERT_EQ(decode_invite(code, back), INVITE_OK) << code;
         EXPECT_EQ(back.ip, sample.ip) << code;
         EXPECT_EQ(back.port, sample.port) << code;
+        EXPECT_EQ(back.secret, sample.secret) << code;
     }
+    // Two hosts at one address and port differ by their secrets alone.
+    EXPECT_NE(encode_invite(address_of("11.0.0.1", 4977, 1)), encode_invite(address_of("11.0.0.1", 4977, 2)));
 }
 
 // What a player reads aloud or types by hand: any case, no dashes or other dashes, and the
 // letters that look like digits.
 TEST(Invite, ReadsTheWaysAPlayerTypesIt)
 {
-    const InviteAddress sample = address_of("11.0.0.1", 4977);
+    const InviteAddress sample = address_of("11.0.0.1", 4977, 0x1234567890ULL);
     const std::string code = encode_invite(sample);
     std::string lower, undashed, confused;
     for (const char c : code) {
@@ -59,6 +66,7 @@ TEST(Invite, ReadsTheWaysAPlayerTypesIt)
         ASSERT_EQ(decode_invite(text, back), INVITE_OK) << text;
         EXPECT_EQ(back.ip, sample.ip) << text;
         EXPECT_EQ(back.port, sample.port) << text;
+        EXPECT_EQ(back.secret, sample.secret) << text;
     }
     // I and L are both 1, O is 0, in either case.
     std::string with_i = undashed, with_o = undashed;
@@ -118,14 +126,16 @@ TEST(Invite, RefusesWhatNoCodeLooksLike)
         invite_problem problem;
     } cases[] = {
         {"", INVITE_LENGTH},
-        {code.substr(0, 12), INVITE_LENGTH},
+        {code.substr(0, 22), INVITE_LENGTH},
         {code + "0", INVITE_LENGTH},
         {code + code, INVITE_LENGTH},
-        {code.substr(0, 12) + "U", INVITE_SYMBOL},
+        // A code of the old, shorter kind.
+        {"2H09-2T04-VHC", INVITE_LENGTH},
+        {code.substr(0, 22) + "U", INVITE_SYMBOL},
         {code.substr(0, 5) + " " + code.substr(5), INVITE_SYMBOL},
-        {code.substr(0, 12) + "*", INVITE_SYMBOL},
+        {code.substr(0, 22) + "*", INVITE_SYMBOL},
         // All-zero data says port 0, which no host has.
-        {"0000-0000-000", INVITE_TYPO},
+        {"0000-0000-0000-0000-000", INVITE_TYPO},
     };
     for (const auto &c : cases) {
         InviteAddress back;
@@ -140,9 +150,11 @@ TEST(Invite, TellsCodesFromAddresses)
         const char *text;
         bool code;
     } cases[] = {
-        {"2H09-2T04-VHC", true}, {"2h092t04vhc", true},   {"2H09-2T04-VH", true},
-        {"localhost", false},    {"192.168.1.20", false}, {"game-box.example.org", false},
-        {"hostname:4977", false}, {"abcdefghijkl", false},
+        {"2H09-2T04-VHC0-0000-000", true}, {"2h092t04vhc00000000", true},
+        {"2H09-2T04-VHC0-0000-00", true},  {"localhost", false},
+        {"192.168.1.20", false},           {"game-box.example.org", false},
+        {"hostname:4977", false},          {"abcdefghijkl", false},
+        {"raspberrypi", false},
     };
     // A code one symbol short still has a code's dashes.
     for (const auto &c : cases)

@@ -32,8 +32,18 @@ TEST(NetProtocol, WireLayoutIsBigEndian)
     fire.values = {50.0f, -2.5f, 180.0f};
     // 50 = 0x42480000, -2.5 = 0xC0200000, 180 = 0x43340000.
     EXPECT_EQ(encode_message(fire), (Bytes{7, 0x42, 0x48, 0, 0, 0xC0, 0x20, 0, 0, 0x43, 0x34, 0, 0}));
-    EXPECT_EQ(encode_message(of_type(MSG_HELLO)), (Bytes{1, 'R', 'V', 'D', 'R', 0, NET_PROTOCOL_VERSION}));
-    EXPECT_EQ(encode_message(of_type(MSG_WELCOME)), (Bytes{2, 'R', 'V', 'D', 'R', 0, NET_PROTOCOL_VERSION}));
+    // The greetings keep their prefix (type, magic, version); what follows is this version's.
+    Message hello = of_type(MSG_HELLO);
+    hello.kind = HELLO_RETURN;
+    hello.count = 0x01020304;
+    EXPECT_EQ(encode_message(hello),
+              (Bytes{1, 'R', 'V', 'D', 'R', 0, NET_PROTOCOL_VERSION, HELLO_RETURN, 1, 2, 3, 4}));
+    Message welcome = of_type(MSG_WELCOME);
+    welcome.token[0] = 0xAA;
+    welcome.token[15] = 0xBB;
+    welcome.count = 7;
+    EXPECT_EQ(encode_message(welcome), (Bytes{2, 'R', 'V', 'D', 'R', 0, NET_PROTOCOL_VERSION, 0xAA, 0, 0,
+                                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xBB, 0, 0, 0, 7}));
 }
 
 // Every version reads a greeting's prefix the same way, so that a greeting of any other
@@ -51,7 +61,7 @@ TEST(NetProtocol, GreetingsOfOtherVersionsAreReadUpToTheirVersion)
         {"later hello, longer", later_hello, true, 0x0102},
         {"later welcome, longer", {MSG_WELCOME, 'R', 'V', 'D', 'R', 0, 7, 1, 2, 3}, true, 7},
         {"later refusal, longer", {MSG_REFUSED, REFUSED_BUSY, 0, 9, 0, 0}, true, 9},
-        {"older hello, as long as ours", {MSG_HELLO, 'R', 'V', 'D', 'R', 0, 1}, true, 1},
+        {"older hello, shorter than ours", {MSG_HELLO, 'R', 'V', 'D', 'R', 0, 2}, true, 2},
         {"later hello as long as a packet may be",
          [] { Bytes b = {MSG_HELLO, 'R', 'V', 'D', 'R', 0, 9}; b.resize(MAX_PACKET_SIZE, 0); return b; }(),
          true, 9},
@@ -59,7 +69,9 @@ TEST(NetProtocol, GreetingsOfOtherVersionsAreReadUpToTheirVersion)
          [] { Bytes b = {MSG_HELLO, 'R', 'V', 'D', 'R', 0, 9}; b.resize(MAX_PACKET_SIZE + 1, 0); return b; }(),
          false, 0},
         {"this version's hello with a byte more",
-         {MSG_HELLO, 'R', 'V', 'D', 'R', 0, NET_PROTOCOL_VERSION, 0}, false, 0},
+         {MSG_HELLO, 'R', 'V', 'D', 'R', 0, NET_PROTOCOL_VERSION, 0, 0, 0, 0, 0, 0}, false, 0},
+        {"this version's hello without its count", {MSG_HELLO, 'R', 'V', 'D', 'R', 0, NET_PROTOCOL_VERSION, 0},
+         false, 0},
         {"another program's longer greeting", {MSG_HELLO, 'H', 'T', 'T', 'P', 0, 9, 1, 1}, false, 0},
         {"greeting cut inside its version", {MSG_WELCOME, 'R', 'V', 'D', 'R', 0}, false, 0},
         {"a later version's longer aim", {MSG_AIM, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false, 0},
@@ -103,9 +115,19 @@ TEST(NetProtocol, EveryTypeComesBackAsSent)
     Message game_end = of_type(MSG_GAME_END);
     game_end.match = 3;
     game_end.outcome = 2;   // player 2 won
+    Message challenge = of_type(MSG_CHALLENGE);
+    challenge.token.fill(0x5A);
+    Message proof = of_type(MSG_PROOF);
+    proof.with_code = 1;
+    proof.mac.fill(0xC3);
+    Message received = of_type(MSG_RECEIVED);
+    received.count = 123456;
+    Message not_invited = of_type(MSG_REFUSED);
+    not_invited.reason = REFUSED_NOT_INVITED;
 
     for (const Message &sent : {hello, of_type(MSG_WELCOME), refused, match, round, aim, end,
-                                abandon, of_type(MSG_RESULT_DONE), game_end}) {
+                                abandon, of_type(MSG_RESULT_DONE), game_end, challenge, proof,
+                                received, not_invited}) {
         const Bytes bytes = encode_message(sent);
         EXPECT_LE(bytes.size(), MAX_MESSAGE_SIZE);
         Message got;
@@ -122,6 +144,10 @@ TEST(NetProtocol, EveryTypeComesBackAsSent)
     EXPECT_EQ(got.end.result, 1);
     ASSERT_TRUE(decode(encode_message(hello), got));
     EXPECT_EQ(got.version, 0x1234) << "another version still decodes, for the handshake to refuse";
+    ASSERT_TRUE(decode(encode_message(proof), got));
+    EXPECT_EQ(got.mac, proof.mac);
+    ASSERT_TRUE(decode(encode_message(received), got));
+    EXPECT_EQ(got.count, 123456u);
 }
 
 Bytes with_float(Bytes bytes, std::size_t at, float value)
@@ -152,7 +178,11 @@ TEST(NetProtocol, MalformedPacketsAreRefused)
     const Case cases[] = {
         {"empty", {}},
         {"type 0", {0}},
-        {"type past the last", {12}},
+        {"type past the last", {MSG_LAST + 1}},
+        {"hello of no kind", {MSG_HELLO, 'R', 'V', 'D', 'R', 0, NET_PROTOCOL_VERSION, 2, 0, 0, 0, 0}},
+        {"proof neither with nor without a code", [] { Bytes b(34, 0); b[0] = MSG_PROOF; b[1] = 2; return b; }()},
+        {"short challenge", Bytes(16, MSG_CHALLENGE)},
+        {"refusal for a reason no version has", {MSG_REFUSED, REFUSED_GONE + 1, 0, NET_PROTOCOL_VERSION}},
         {"game won by player 3", {MSG_GAME_END, 0, 1, 3}},
         {"short aim", Bytes(aim.begin(), aim.end() - 1)},
         {"aim with a byte more", [&] { Bytes b = aim; b.push_back(0); return b; }()},
@@ -228,6 +258,8 @@ TEST(NetProtocol, WhoMaySayWhatOnceGreeted)
         {"hello", of_type(MSG_HELLO), false, false},
         {"welcome", of_type(MSG_WELCOME), false, false},
         {"refused", of_type(MSG_REFUSED), false, false},
+        {"challenge", of_type(MSG_CHALLENGE), false, false},
+        {"proof", of_type(MSG_PROOF), false, false},
         {"match", of_type(MSG_MATCH), true, true},
         {"result done", of_type(MSG_RESULT_DONE), true, true},
         {"round", of_type(MSG_ROUND), true, false},

@@ -1,8 +1,11 @@
 // The command line: every accepted form, and the malformed ones that give the usage.
 #include <gtest/gtest.h>
 
+#include "invite.h"
 #include "options.h"
 
+#include <cctype>
+#include <string>
 #include <vector>
 
 namespace {
@@ -20,6 +23,30 @@ struct Accepted {
     int port;
 };
 
+// The invite code of 11.0.0.1 port 4978 with a secret, as shown, and as typed from a phone
+// call: in small letters, with O for 0 and l for 1.
+InviteAddress sample_invite()
+{
+    InviteAddress invite;
+    read_ipv4("11.0.0.1", invite.ip);
+    invite.port = 4978;
+    invite.secret = 0x5a3c91e07bULL;
+    return invite;
+}
+
+std::string as_typed(const std::string &code)
+{
+    std::string typed;
+    for (const char c : code)
+        typed += c == '0' ? 'o' : c == '1' ? 'l' : static_cast<char>(std::tolower(c));
+    return typed;
+}
+
+const std::string CODE = encode_invite(sample_invite());
+const std::string TYPED = as_typed(CODE);
+// The same code with its last symbol mistyped.
+const std::string MISTYPED = CODE.substr(0, CODE.size() - 1) + (CODE.back() == '8' ? '9' : '8');
+
 TEST(Options, AcceptedForms)
 {
     const Accepted cases[] = {
@@ -31,9 +58,11 @@ TEST(Options, AcceptedForms)
         {{"--port", "65535", "--host"}, LAUNCH_HOST, "", 65535},
         {{"--join", "127.0.0.1"}, LAUNCH_JOIN, "127.0.0.1", 4977},
         {{"--join", "game-box.example.org:1"}, LAUNCH_JOIN, "game-box.example.org", 1},
-        // The invite code of 11.0.0.1 port 4978, as shown and as typed from a phone call.
-        {{"--join", "0B00-0024-VJ7"}, LAUNCH_JOIN, "11.0.0.1", 4978},
-        {{"--join", "oboo-oo24-vj7"}, LAUNCH_JOIN, "11.0.0.1", 4978},
+        {{"--join", CODE.c_str()}, LAUNCH_JOIN, "11.0.0.1", 4978},
+        {{"--join", TYPED.c_str()}, LAUNCH_JOIN, "11.0.0.1", 4978},
+        // The name a Raspberry Pi comes with.
+        {{"--join", "raspberrypi"}, LAUNCH_JOIN, "raspberrypi", 4977},
+        {{"--join", "raspberrypi:5000"}, LAUNCH_JOIN, "raspberrypi", 5000},
         {{"--host", "--no-upnp", "--port", "5000"}, LAUNCH_HOST, "", 5000},
     };
     for (const Accepted &c : cases) {
@@ -41,6 +70,12 @@ TEST(Options, AcceptedForms)
         EXPECT_EQ(options.mode, c.mode) << c.args.size();
         EXPECT_EQ(options.address, c.address);
         EXPECT_EQ(options.port, c.port) << c.address;
+        // Only a code carries a secret for the host's proof.
+        const bool by_code = c.args.size() == 2 && (c.args[1] == CODE || c.args[1] == TYPED);
+        EXPECT_EQ(options.with_code, by_code) << c.address;
+        if (by_code) {
+            EXPECT_EQ(options.invite_secret, sample_invite().secret);
+        }
     }
 }
 
@@ -76,23 +111,57 @@ TEST(Options, MalformedGiveTheUsage)
         EXPECT_EQ(parse(args).mode, LAUNCH_BAD) << args.back();
 }
 
-// A code that cannot be read says why, beside the usage.
-TEST(Options, MistypedInviteCodesSayWhy)
+// A text that looks like a code but does not read as one may still be a host's name: it is
+// looked up, and what is wrong with it as a code is kept for when no host goes by it. One
+// that cannot be a name either is refused at once, saying why.
+TEST(Options, UnreadableCodesAreTriedAsNames)
 {
+    const std::string short_code = CODE.substr(0, CODE.size() - 1);
+    const std::string with_u = short_code + "U";
+    const std::string with_underscore = short_code + "_";
+    const std::string with_space = short_code.substr(0, 5) + " " + short_code.substr(6);
     const struct {
-        const char *code;
-        const char *says;
+        std::string text;
+        launch_mode mode;
+        invite_problem as_code;
     } cases[] = {
-        {"0B00-0024-VJ8", "typing mistake"},
-        {"0B00-0024-VJ", "11 letters and digits"},
-        {"0B00-0024-VJU", "without U"},
+        {MISTYPED, LAUNCH_JOIN, INVITE_TYPO},
+        // Nineteen letters, as many as a code has: a name all the same.
+        {"raspberrypikitchens", LAUNCH_JOIN, INVITE_TYPO},
+        {"raspberrypi", LAUNCH_JOIN, INVITE_OK},
+        {short_code, LAUNCH_JOIN, INVITE_LENGTH},
+        {with_u, LAUNCH_JOIN, INVITE_SYMBOL},
+        {with_underscore, LAUNCH_BAD, INVITE_SYMBOL},
+        {with_space, LAUNCH_BAD, INVITE_SYMBOL},
+        {"game-box.example.org", LAUNCH_JOIN, INVITE_OK},
+        {"localhost", LAUNCH_JOIN, INVITE_OK},
     };
     for (const auto &c : cases) {
-        const LaunchOptions options = parse({"--join", c.code});
-        EXPECT_EQ(options.mode, LAUNCH_BAD) << c.code;
-        EXPECT_NE(options.problem.find(c.says), std::string::npos) << c.code << ": " << options.problem;
+        const LaunchOptions options = parse({"--join", c.text.c_str()});
+        EXPECT_EQ(options.mode, c.mode) << c.text;
+        const std::string why = invite_problem_text(c.as_code);
+        if (c.mode == LAUNCH_JOIN) {
+            EXPECT_EQ(options.address, c.text);
+            EXPECT_EQ(options.code_problem, why) << c.text;
+            EXPECT_EQ(options.problem, "") << c.text;
+        } else {
+            EXPECT_EQ(options.problem, why) << c.text;
+        }
     }
     EXPECT_EQ(parse({"--hots"}).problem, "");
+}
+
+// When no host goes by the name either, one message says both.
+TEST(Options, NameNotFoundSaysWhatIsWrongWithTheCode)
+{
+    const LaunchOptions options = parse({"--join", MISTYPED.c_str()});
+    const std::string said = host_not_found_text(options.address, options.code_problem);
+    EXPECT_EQ(said.find(MISTYPED), 0u) << said;
+    EXPECT_NE(said.find("host that can be found"), std::string::npos) << said;
+    EXPECT_NE(said.find(invite_problem_text(INVITE_TYPO)), std::string::npos) << said;
+
+    EXPECT_EQ(host_not_found_text("game-box.example.org", ""),
+              "Cannot find the host game-box.example.org");
 }
 
 TEST(Options, HostAsksItsRouterUnlessTold)

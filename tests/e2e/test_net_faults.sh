@@ -1,7 +1,7 @@
 # What goes wrong in a network game, met by a real host: a guest it cannot be reached by,
 # a guest of another version, a message that makes no sense, a second guest, and a guest
-# killed in the middle of player 1's aiming turn. The host never falls over, shows what
-# happened in its status line, and keeps its settings.
+# killed in the middle of player 1's aiming turn, whose seat is kept for a minute. The host
+# never falls over, shows what happened in its status line, and keeps its settings.
 source "$SOURCE_DIR/tests/e2e/net_lib.sh"
 
 [ -x "${NET_PROBE:-}" ] || fail "NET_PROBE is not set to the probe program"
@@ -39,11 +39,12 @@ awk -v t="$took" 'BEGIN { exit !(t <= 10) }' || fail "the guest took $took s to 
 note "no host: told within $took s, exit code 1"
 side host
 
-# probe [VERSION [PACKET]] : what the host says to a stand-in guest, on one line.
+# probe [VERSION [PACKET]] : what the host says to a stand-in guest on its own machine,
+# which proves no invite code, on one line.
 probe() { "$NET_PROBE" "$NET_PORT" "$@" | tr '\n' ' '; }
 
 said=$(probe 99)
-[ "$said" = "refused version 2 disconnected 0 " ] || fail "a guest of version 99 was answered: $said"
+[ "$said" = "refused version 3 disconnected 0 " ] || fail "a guest of version 99 was answered: $said"
 wait_until "the host's status line to tell of the refusal" status_line_is_not waiting
 keep_status_line refused
 save_frame refused_version
@@ -51,7 +52,7 @@ note "version 99 refused"
 
 # A move with a byte missing, then a power no panel can reach.
 for packet in 06424800000000000000 0642c800004200000043340000; do
-    said=$(probe 2 "$packet")
+    said=$(probe 3 "$packet")
     [ "$said" = "welcome disconnected 1 " ] || fail "packet $packet was answered: $said"
 done
 game_running || fail "the host ended on a malformed message"
@@ -86,8 +87,10 @@ side host
 wait_until "the host to tell that player 2 has left" eval '! status_line_is_not left'
 note "the guest left with ESC: goodbye, exit code 0; the host tells of it"
 
-# A real guest killed while player 1 aims: the host is back at its menu within five
-# seconds, with the same status line as when player 2 left by itself.
+# A real guest killed while player 1 aims: its seat is kept. Within five seconds the host
+# shows that player 2's connection was lost, counting down the seconds it waits; ESC ends
+# the match and the host is at its menu, its status line still counting down; when the
+# minute is up it tells that player 2 has left, as when player 2 left by itself.
 join_guest left
 choose "$SINGLE_GAME"
 wait_until "player 1's panel" panel_of 1
@@ -96,13 +99,42 @@ kill -KILL "$GAME_PID"
 killed=$EPOCHREALTIME
 GAME_PID=
 side host
-# The status line is drawn in the menu alone: timed when it shows, the menu checked after.
-told=$(wait_until_timed "the host's status line telling that player 2 has left" "$killed" \
-    eval '! status_line_is_not left') || exit 1
+told=$(wait_until_timed "the host's notice that player 2's connection was lost" "$killed" notice_shown) || exit 1
 read -r still took <<<"$told"
-wait_until "the host's menu" back_in_menu
+save_frame player_2_connection_lost
+awk -v t="$still" 'BEGIN { exit !(t <= 5) }' || fail "the host still showed player 1's turn $still s after the kill"
+# The notice's two lines: the first names whose connection was lost, the second counts.
+notice_lines() {  # name
+    grab
+    cut_out 0 $((GAME_H / 2 - 40)) "$GAME_W" 38 "$SCRATCH/notice_first_$1.png"
+    cut_out 0 $((GAME_H / 2 + 2)) "$GAME_W" 38 "$SCRATCH/notice_second_$1.png"
+}
+notice_counts_down() {
+    notice_lines now
+    same_picture "$SCRATCH/notice_first_now.png" "$SCRATCH/notice_first_shown.png" &&
+        ! same_picture "$SCRATCH/notice_second_now.png" "$SCRATCH/notice_second_shown.png"
+}
+notice_lines shown
+wait_until "the notice's seconds to count down" notice_counts_down
+note "guest killed: the host told that player 2's connection was lost after $still to $took s, counting down"
+
+press_key Escape
+wait_until "the host's menu after ESC on the notice" back_in_menu
+wait_until "the host's status line to tell that player 2 is waited for" status_line_is_not left
+keep_status_line waited_for
+wait_until "the status line's seconds to count down" status_line_is_not waited_for
+save_frame player_2_waited_for
+note "ESC: the host at its menu, its status line counting down"
+
+given_up=$(E2E_TIMEOUT=90 wait_until_timed "the host to give player 2's seat up" "$killed" \
+    eval '! status_line_is_not left') || exit 1
+read -r before seen <<<"$given_up"
 save_frame player_2_left
-awk -v t="$still" 'BEGIN { exit !(t <= 5) }' || fail "the host still showed player 2 $still s after the kill"
-note "guest killed: the host back at its menu with the message after $still to $took s"
+# The seat is given up a minute after the connection was found lost, which was after the
+# kill and before the notice was seen.
+awk -v seen="$seen" 'BEGIN { exit !(seen >= 60) }' || fail "the host gave player 2's seat up after $seen s"
+awk -v before="$before" -v took="$took" 'BEGIN { exit !(before <= took + 63) }' ||
+    fail "the host still kept player 2's seat $before s after the kill, its notice seen after $took s"
+note "the host gave player 2's seat up after $before to $seen s, saying that player 2 has left"
 
 exit_from_menu

@@ -1,10 +1,16 @@
 # Two friends on two home networks: a small internet of network namespaces inside this
 # machine. The host's "home" sits behind a "router" that masquerades it (nftables) and
 # runs Debian's miniupnpd; the guest sits on the "internet". Until the host asks its router
-# the guest cannot reach it; once asked, the host prints and shows an invite code, the
-# guest joins with it and they play a single game; the router's table holds the mapping
-# while the host hosts and loses it at the host's Exit. With --no-upnp the host never
-# asks, and with the router's UPnP stopped it says so within 3 s and hosts for its home.
+# the guest cannot reach it; once asked, the host prints and shows an invite code. A
+# stranger on the internet who knocks at the forwarded port without the code is not let
+# in, and the host's status line names the stranger's address; the guest joins with the
+# code and they play a single game; the router's table holds the mapping while the host
+# hosts and loses it at the host's Exit. With --no-upnp the host never asks, and with the
+# router's UPnP stopped it says so within 3 s and hosts for its home.
+# A router that never finishes its answer does not hold up the host's Exit. A mapping
+# deleted on the router is asked for again at the next renewal; with the router gone the
+# host says so once the lease has run out, and maps again when it is back; and when the
+# host's X server goes away, the mapping goes with the game.
 source "$SOURCE_DIR/tests/e2e/net_lib.sh"
 
 if [ "$(id -u)" != 0 ]; then
@@ -17,12 +23,14 @@ fi
 NS=rvd$$
 HOME_NS=$NS-home ROUTER_NS=$NS-router INTERNET_NS=$NS-inet
 HOME_IP=198.51.100.2 ROUTER_INSIDE=198.51.100.1 ROUTER_OUTSIDE=11.0.0.1 GUEST_IP=11.0.0.20
+STRANGER_IP=11.0.0.30
 ROUTER_DIR=$(mktemp -d)
 ROUTER_LOG=$ROUTER_DIR/miniupnpd.log
 # The host's settled status lines, kept past the scratch folder of the game that showed
 # them: each start of a side begins a new one.
 KEPT=$(mktemp -d)
 ROUTER_PID=
+HOST_XVFB=
 
 remove_namespaces() {  # prefix
     local ns pid
@@ -32,6 +40,7 @@ remove_namespaces() {  # prefix
         done
         ip netns del "$ns" 2>/dev/null
     done
+    rm -rf /etc/netns/"$1"-*
 }
 
 for stale in $(ip netns list | sed -n 's/^rvd\([0-9]*\)-home.*/\1/p'); do
@@ -41,6 +50,7 @@ done
 eval "games_$(declare -f net_cleanup)"
 net_cleanup() {
     games_net_cleanup
+    [ -n "$HOST_XVFB" ] && kill "$HOST_XVFB" 2>/dev/null
     remove_namespaces "$NS"
     rm -rf "$ROUTER_DIR" "$KEPT"
 }
@@ -63,6 +73,7 @@ make_internet() {
     ip -n "$ROUTER_NS" addr add "$ROUTER_INSIDE/24" dev "$NS-ri"
     ip -n "$ROUTER_NS" addr add "$ROUTER_OUTSIDE/24" dev "$NS-ro"
     ip -n "$INTERNET_NS" addr add "$GUEST_IP/24" dev "$NS-i"
+    ip -n "$INTERNET_NS" addr add "$STRANGER_IP/24" dev "$NS-i"
     ip -n "$HOME_NS" link set "$NS-h" up
     ip -n "$ROUTER_NS" link set "$NS-ri" up
     ip -n "$ROUTER_NS" link set "$NS-ro" up
@@ -97,7 +108,7 @@ table inet filter {
     }
 }
 EOF
-    note "home $HOME_IP behind router $ROUTER_OUTSIDE, guest $GUEST_IP on the internet"
+    note "home $HOME_IP behind router $ROUTER_OUTSIDE, guest $GUEST_IP and a stranger $STRANGER_IP on the internet"
 }
 
 start_router() {
@@ -126,15 +137,29 @@ stop_router() {
     [ -z "$(ip netns pids "$ROUTER_NS")" ] || fail "miniupnpd did not stop"
 }
 
+# upnpc from a client at home, its output on standard output. On a loaded machine the
+# router can miss the 2 s that upnpc gives it to answer the search: upnpc is run again
+# then, up to five times.
+upnpc_at_home() {
+    local tries said
+    for tries in 1 2 3 4 5; do
+        said=$(in_ns "$HOME_NS" upnpc "$@" 2>&1)
+        grep -q "No valid UPNP Internet Gateway Device found" <<<"$said" || break
+    done
+    echo "$said"
+}
 # The router's table as a client at home lists it, one "UDP ext->addr:port" per mapping.
-router_mappings() { in_ns "$HOME_NS" upnpc -l 2>/dev/null | sed -n 's/^ *[0-9]* UDP *\([0-9]*->[0-9.:]*\) .*/\1/p'; }
+router_mappings() { upnpc_at_home -l | sed -n 's/^ *[0-9]* UDP *\([0-9]*->[0-9.:]*\) .*/\1/p'; }
 # The router's own NAT rules that miniupnpd manages.
 router_nat_rules() { in_ns "$ROUTER_NS" nft list chain inet filter prerouting_miniupnpd | grep -c dnat; }
 
-# Exit on the host: code 0 and the goodbye text after whatever it printed before.
+# Exit on the host: code 0 and the goodbye text after whatever it printed before. The
+# seconds from the first press of Exit to the goodbye, the game's last act, land in
+# EXIT_TOOK: the goodbye's time is when the game wrote it, not when a check on a loaded
+# machine came round to see the game gone.
 host_exits() {
     menu_point $EXIT_ITEM
-    local tries
+    local tries pressed=$EPOCHREALTIME
     for tries in 1 2 3 4 5; do
         click
         window_gone && break
@@ -142,6 +167,7 @@ host_exits() {
     wait_for_exit
     [ "$GAME_RC" = 0 ] || fail "the host ended with exit code $GAME_RC"
     grep -q "Thank you for playing" "$SCRATCH/stdout" || fail "the host said: $(cat "$SCRATCH/stdout")"
+    EXIT_TOOK=$(awk -v a="$pressed" -v b="$(stat -c %.9Y "$SCRATCH/stdout")" 'BEGIN { printf "%.2f", b - a }')
 }
 
 # A line of the host's standard output that begins with this text.
@@ -156,32 +182,41 @@ steady_status_line() {
         cp "$SCRATCH/status_$1.png" "$KEPT/status_$1.png"
 }
 
-# A code with one symbol mistyped (11.0.0.1 port 4978 is 0B00-0024-VJ7) is refused at
-# once, with the reason beside the usage.
-mkdir -p "$ARTIFACT_DIR"
-"$GAME_BINARY" --join 0B00-0024-VJ8 >"$ARTIFACT_DIR/typo.out" 2>"$ARTIFACT_DIR/typo.err"
-rc=$?
-[ "$rc" = 2 ] && [ ! -s "$ARTIFACT_DIR/typo.out" ] &&
-    [ "$(head -n1 "$ARTIFACT_DIR/typo.err")" = "rovodoruvo: That invite code has a typing mistake: check it with the host" ] ||
-    fail "a mistyped code ended with exit code $rc and: $(cat "$ARTIFACT_DIR/typo.err")"
-note "a mistyped invite code is refused with exit code 2 and the reason"
-
 read_panel_height
 host_DISPLAY=$DISPLAY
 start_second_display
 make_internet
 start_router
 
+# A code with one symbol mistyped (11.0.0.1 port 4978 with the secret 5a3c91e07b is
+# 0B00-0024-VJB8-Y93R-3V9) could still be a host's name, so it is looked up; out on the
+# internet no host goes by it either, and the guest says what is wrong with it both ways
+# and ends with 1.
+side guest
+e2e_scratch
+trap net_cleanup EXIT
+write_config "[FULLSCREEEN] 0" "[SCREENWIDTH] 800" "[SCREENHEIGHT] 600"
+GAME_NETNS=$INTERNET_NS GAME_OPTIONS="--join 0B00-0024-VJB8-Y93R-3V8" start_game PATH="$NO_XMESSAGE"
+wait_for_exit
+[ "$GAME_RC" = 1 ] && stdout_is "0B00-0024-VJB8-Y93R-3V8 is neither the name of a host that can be found nor an invite code that can be read.
+That invite code has a typing mistake: check it with the host
+" || fail "a mistyped code ended with exit code $GAME_RC and: $(cat "$SCRATCH/stdout")"
+note "a mistyped invite code that is no host's name either: both said, exit code 1"
+
 # 1. --no-upnp (how the network tests host unless ASK_ROUTER is set): the host never asks,
 # and the guest out on the internet cannot reach it.
 GAME_NETNS=$HOME_NS start_side host FIXED_RAND=0,0,0,0,0,0
 remember_menu
 steady_status_line plain_host
-GAME_NETNS=$INTERNET_NS GUEST_JOINS=$ROUTER_OUTSIDE:$NET_PORT start_side guest
+# The guest knows the router by a name of eleven letters, as a Raspberry Pi is called out
+# of the box: a name, not an invite code, found at the router's address.
+mkdir -p "/etc/netns/$INTERNET_NS"
+echo "$ROUTER_OUTSIDE raspberrypi" >"/etc/netns/$INTERNET_NS/hosts"
+GAME_NETNS=$INTERNET_NS GUEST_JOINS=raspberrypi:$NET_PORT start_side guest
 wait_for_exit
 [ "$GAME_RC" = 1 ] || fail "the guest ended with exit code $GAME_RC before the host asked its router"
 stdout_is "Cannot reach the host $ROUTER_OUTSIDE:$NET_PORT"$'\n' || fail "the guest said: $(cat "$SCRATCH/stdout")"
-note "before the host asks its router, the guest cannot reach it"
+note "before the host asks its router, the guest cannot reach it (by the name raspberrypi)"
 side host
 host_exits
 grep -q "M-SEARCH\|AddPortMapping" "$ROUTER_LOG" && fail "the host with --no-upnp asked its router: $(grep "M-SEARCH\|AddPortMapping" "$ROUTER_LOG")"
@@ -192,13 +227,13 @@ note "--no-upnp: no search for the router and no mapping in its log or its rules
 # program at home already holds the router's port of the same number, so the router gives
 # the host the next one, and the code carries it.
 OTHER_MAPPING="$NET_PORT->$HOME_IP:$((NET_PORT + 100))"
-in_ns "$HOME_NS" upnpc -e other -a "$HOME_IP" $((NET_PORT + 100)) "$NET_PORT" UDP >/dev/null 2>&1
+upnpc_at_home -e other -a "$HOME_IP" $((NET_PORT + 100)) "$NET_PORT" UDP >/dev/null
 [ "$(router_mappings)" = "$OTHER_MAPPING" ] || fail "the router's table holds: $(router_mappings)"
 GAME_NETNS=$HOME_NS ASK_ROUTER=1 start_side host FIXED_RAND=0,0,0,0,0,0
 remember_menu
 wait_until "the host's invite code" host_says "Invite code: "
 invite=$(host_says "Invite code: ")
-code=$(echo "$invite" | sed -n 's/^Invite code: \([0-9A-Z-]*\)  (player 2 types: rovodoruvo --join \1)$/\1/p')
+code=$(echo "$invite" | sed -En 's/^Invite code: ([0-9A-Z]{4}(-[0-9A-Z]{4}){3}-[0-9A-Z]{3})  \(player 2 types: rovodoruvo --join \1\)$/\1/p')
 [ -n "$code" ] || fail "the host's invite line reads: $invite"
 note "the host printed: $invite"
 grep -q "M-SEARCH" "$ROUTER_LOG" || fail "the router saw no search from the host"
@@ -210,15 +245,24 @@ mappings=$(router_mappings | sort)
 expected=$(printf '%s\n' "$OTHER_MAPPING" "$((NET_PORT + 1))->$HOME_IP:$NET_PORT" | sort)
 [ "$mappings" = "$expected" ] || fail "the router's table holds: ${mappings:-nothing}"
 # The game's entry: its description names the game, its lease is at most the hour asked.
-lease=$(in_ns "$HOME_NS" upnpc -l 2>/dev/null | sed -n "s/.*'Rovodoruvo network game' '' \([0-9]*\)\$/\1/p")
+lease=$(upnpc_at_home -l | sed -n "s/.*'Rovodoruvo network game' '' \([0-9]*\)\$/\1/p")
 [ -n "$lease" ] && [ "$lease" -gt 3000 ] && [ "$lease" -le 3600 ] ||
-    fail "the game's mapping is not named for the game with an hour's lease: $(in_ns "$HOME_NS" upnpc -l 2>&1 | grep UDP)"
+    fail "the game's mapping is not named for the game with an hour's lease: $(upnpc_at_home -l | grep UDP)"
 note "the router maps UDP $((NET_PORT + 1))->$HOME_IP:$NET_PORT for the game for $lease s, beside the other program's"
 
-# 3. The guest on the internet joins with the code and they play a single game.
+# 3. A stranger on the internet knocks at the forwarded port in the game's own words, but
+# without the code: the host never answers, and its status line names the stranger.
+said=$(in_ns "$INTERNET_NS" "$NET_PROBE" --from "$STRANGER_IP" "$ROUTER_OUTSIDE:$((NET_PORT + 1))" | tr '\n' ' ')
+[ "$said" = "no answer " ] || fail "the stranger at $STRANGER_IP was answered: $said"
+wait_until "the host's status line to tell of the stranger" status_line_is_not invite
+keep_status_line stranger
+save_frame host_turned_stranger_away
+note "a stranger at $STRANGER_IP without the code had no answer, and the host's status line changed"
+
+# 4. The guest on the internet joins with the code and they play a single game.
 GAME_NETNS=$INTERNET_NS GUEST_JOINS=$code start_side guest
 side host
-wait_until "the host's status line to say player 2 has joined" status_line_is_not invite
+wait_until "the host's status line to say player 2 has joined" status_line_is_not stranger
 note "player 2 joined with --join $code"
 choose "$SINGLE_GAME"
 wait_until "player 1's panel on the host" panel_of 1
@@ -246,18 +290,20 @@ wait_for_exit
 stdout_is $'Player 1 has left\n' || fail "the guest said: $(cat "$SCRATCH/stdout")"
 mappings=$(router_mappings)
 [ "$mappings" = "$OTHER_MAPPING" ] || fail "after the host's Exit the router's table holds: ${mappings:-nothing}"
-in_ns "$HOME_NS" upnpc -d "$NET_PORT" UDP >/dev/null 2>&1
+upnpc_at_home -d "$NET_PORT" UDP >/dev/null
 [ "$(router_nat_rules)" = 0 ] || fail "the router still forwards a port after the host's Exit"
 note "after the host's Exit the router's table holds only the other program's mapping"
 
-# 4. No router answers: said within 3 s, and players at home still join by address.
+# 5. No router answers: said within 3 s, and players at home still join by address.
 stop_router
 GAME_NETNS=$HOME_NS ASK_ROUTER=1 start_side host FIXED_RAND=0,0,0,0,0,0
 window_at=$(seconds_since_start)
 # The host asks its router as soon as its window is open, while it loads.
 sentence="No router answered, so players on this network join with rovodoruvo --join $HOME_IP:$NET_PORT."
 wait_until "the host to say no router answered" host_says "No router answered"
-said_at=$(seconds_since_start)
+# When the host wrote the line, not when a check on a loaded machine came round to see it:
+# the host writes nothing else to standard output meanwhile.
+said_at=$(awk -v now="$(stat -c %.9Y "$SCRATCH/stdout")" -v then="$GAME_STARTED" 'BEGIN { printf "%.2f", now - then }')
 [ "$(host_says "No router answered")" = "$sentence" ] || fail "the host said: $(host_says "No router answered")"
 awk -v a="$window_at" -v b="$said_at" 'BEGIN { exit !(b - a <= 3) }' ||
     fail "the host took $(awk -v a="$window_at" -v b="$said_at" 'BEGIN { print b - a }') s after its window to say no router answered"
@@ -275,3 +321,86 @@ note "a player on the home network joined with --join $HOME_IP:$NET_PORT"
 host_exits
 side guest
 wait_for_exit
+
+# 5. A router that answers the search and then never finishes its answer (for five
+# minutes): the host that leaves while it is still waiting for the router waits half a
+# second for it at most, where a host that waited for the router's answer would not end.
+# The half second itself is timed by test_router.cpp, on a network of its own: here the
+# host must be gone within 10 s of the press of Exit, however loaded the machine.
+STALLING_LOG=$ROUTER_DIR/stalling.log
+ip netns exec "$ROUTER_NS" python3 "$SOURCE_DIR/tests/support/stalling_router.py" "$ROUTER_INSIDE" 300 \
+    >"$STALLING_LOG" 2>&1 &
+STALLING_PID=$!
+wait_until "the stalling router to listen" grep -q ready "$STALLING_LOG"
+GAME_NETNS=$HOME_NS ASK_ROUTER=1 start_side host FIXED_RAND=0,0,0,0,0,0
+remember_menu
+wait_until "the host to ask the router for its description" grep -q asked "$STALLING_LOG"
+host_exits
+[ "$(grep -c "^Invite code\|^No router\|^The router" "$SCRATCH/stdout")" = 0 ] ||
+    fail "the stalling router answered the host: $(cat "$SCRATCH/stdout")"
+awk -v took="$EXIT_TOOK" 'BEGIN { exit !(took < 10) }' ||
+    fail "the host waiting for its router ended $EXIT_TOOK s after Exit"
+note "the host still waiting for its router ended $EXIT_TOOK s after Exit"
+kill "$STALLING_PID"
+wait "$STALLING_PID" 2>/dev/null
+
+# 6. The host on an X server of its own, with a lease of 4 s (renewed every 2 s) asked
+# through ROVODORUVO_ROUTER_LEASE.
+start_router
+file=$(mktemp)
+Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset -r >"$file" 2>/dev/null &
+HOST_XVFB=$!
+wait_until "the host's own X server" test -s "$file"
+side host
+DISPLAY=":$(head -n1 "$file")"
+rm -f "$file"
+GAME_NETNS=$HOME_NS ASK_ROUTER=1 start_side host FIXED_RAND=0,0,0,0,0,0 ROVODORUVO_ROUTER_LEASE=4
+remember_menu
+wait_until "the host's invite code" host_says "Invite code: "
+invite=$(host_says "Invite code: ")
+wait_until "the host's status line to settle" steady_status_line short_lease
+MAPPING="$NET_PORT->$HOME_IP:$NET_PORT"
+wait_until "the router's table to hold the game's mapping" eval '[ "$(router_mappings)" = "$MAPPING" ]'
+lease=$(upnpc_at_home -l | sed -n "s/.*'Rovodoruvo network game' '' \([0-9]*\)\$/\1/p")
+[ -n "$lease" ] && [ "$lease" -le 4 ] || fail "the game's lease is not the 4 s asked: $(upnpc_at_home -l | grep UDP)"
+note "the router maps $MAPPING for $lease s"
+
+# Deleted on the router's side, the mapping is asked for again at the next renewal.
+deleted=$(upnpc_at_home -d "$NET_PORT" UDP)
+grep -q "returned : 0" <<<"$deleted" || fail "upnpc could not delete the game's mapping: $deleted"
+wait_until "the renewal to map the port again" eval '[ "$(router_mappings)" = "$MAPPING" ]'
+note "deleted on the router, the mapping was renewed"
+
+# With the router gone the renewals fail and are retried; once the lease has run out the
+# host says the router stopped forwarding its port, on standard output and in its status
+# line. With the router back, a retry maps the port again and the host says its invite
+# code again.
+stop_router
+lost="The router stopped forwarding UDP port $NET_PORT (the game keeps asking), so players on this network join with rovodoruvo --join $HOME_IP:$NET_PORT."
+wait_until "the host to say the router stopped forwarding" host_says "The router stopped"
+[ "$(host_says "The router stopped")" = "$lost" ] || fail "the host said: $(host_says "The router stopped")"
+wait_until "the host's status line to settle" steady_status_line lost
+same_picture "$KEPT/status_lost.png" "$KEPT/status_short_lease.png" &&
+    fail "the host's status line still shows its invite code"
+note "the router stopped: the host said '$lost'"
+start_router
+wait_until "the host's invite code again" eval '[ "$(grep -c "^Invite code: " "$SCRATCH/stdout")" = 2 ]'
+[ "$(grep "^Invite code: " "$SCRATCH/stdout" | tail -n1)" = "$invite" ] ||
+    fail "the host said: $(cat "$SCRATCH/stdout")"
+wait_until "the router's table to hold the mapping again" eval '[ "$(router_mappings)" = "$MAPPING" ]'
+wait_until "the host's status line to show the invite code again" steady_status_line invite_again
+same_picture "$KEPT/status_invite_again.png" "$KEPT/status_short_lease.png" ||
+    fail "the host's status line does not show its invite code again"
+note "the router back, the host mapped the port again and said: $invite"
+
+# The host's X server goes away: the game ends without a destructor, and removes the
+# mapping first.
+kill "$HOST_XVFB"
+wait "$HOST_XVFB" 2>/dev/null
+HOST_XVFB=
+wait_for_exit
+[ "$GAME_RC" = 1 ] || fail "the host ended with exit code $GAME_RC after its X server"
+grep -q "^X connection to .* broken" "$SCRATCH/stderr" || fail "the host said: $(cat "$SCRATCH/stderr")"
+mappings=$(router_mappings)
+[ -z "$mappings" ] || fail "after the host's X server went, the router's table holds: $mappings"
+note "the host's X server gone, the router's table holds no mapping"

@@ -3,7 +3,8 @@
 # A whole best of three, won 2 - 0 by player 1, shows the same score after every game and
 # the same winner on both windows, and the guest's panel follows the host's numbers. A
 # second match: ESC on the guest in the middle of its second game abandons it on both
-# with the same standings. Killing the guest is noticed by the host within 5 s. Prints
+# with the same standings. Killing the guest is noticed by the host within 5 s: its status
+# line tells that player 2's connection was lost, counting down the wait for it. Prints
 # the median time from SPACE to the shot's first frame on the other machine.
 source "$SOURCE_DIR/tests/e2e/net_lib.sh"
 
@@ -112,7 +113,8 @@ wait_until "the host's menu after the abandoned match" back_in_menu
 side guest
 wait_until "the guest's waiting screen after the abandoned match" notice_shown
 
-# The guest killed: the host tells of it within five seconds, on this link too.
+# The guest killed: the host tells of it within five seconds, on this link too, and its
+# status line counts down the seconds it waits for player 2.
 side host
 status_line_is_now before_kill
 side guest
@@ -120,11 +122,14 @@ kill -KILL "$GAME_PID"
 killed=$EPOCHREALTIME
 GAME_PID=
 side host
-told=$(wait_until_timed "the host's status line to tell that player 2 left" "$killed" \
+told=$(wait_until_timed "the host's status line to tell that player 2's connection was lost" "$killed" \
     status_line_is_not before_kill) || exit 1
 read -r still took <<<"$told"
 awk -v t="$still" 'BEGIN { exit !(t <= 5) }' || fail "the host still showed player 2 $still s after the kill"
-note "guest killed: the host told of it after $still to $took s"
+keep_status_line lost
+wait_until "the host's status line to count down" status_line_is_not lost
+save_frame player_2_connection_lost
+note "guest killed: the host told of it after $still to $took s, counting down"
 
 delays=$(for pressed in "${SPACES[@]}"; do space_to_shot_us "$pressed" "$guest_log"; done)
 ! grep -q missing <<<"$delays" || fail "a shot never showed on the guest"

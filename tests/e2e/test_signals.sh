@@ -49,8 +49,9 @@ e2e_cleanup
 
 # A guest whose desktop ends while player 1 aims: the host is back at its menu, told
 # that player 2 has left. The guest says so as it leaves (1.6 s here until the host's
-# screen showed it, grabs included, on a machine at load 10); the bound is the one a
-# guest killed outright gets, since on a loaded machine the screen grabs alone take seconds.
+# screen showed it, grabs included, on a machine at load 10); the bound is the one within
+# which a guest killed outright is found lost, since on a loaded machine the screen grabs
+# alone take seconds. A guest found lost would leave the host waiting for it, not at its menu.
 SCRATCH=
 start_host_and_guest 0,0,0,0,0,0
 side host

@@ -402,7 +402,7 @@ bool host_waits_for_a_guest(InputAcrossScreens &test)
     options.mode = LAUNCH_HOST;
     options.port = 0;
     options.use_router = false;
-    play_network(test.ctx, options, nullptr, test.scene);
+    play_network(test.ctx, options, start_network(options), test.scene);
     return false;
 }
 
@@ -415,7 +415,7 @@ bool guest_waits_for_a_match(InputAcrossScreens &test)
     options.mode = LAUNCH_JOIN;
     options.address = "127.0.0.1";
     options.port = host->port;
-    play_network(test.ctx, options, nullptr, test.scene);
+    play_network(test.ctx, options, start_network(options), test.scene);
     return !test.ctx.closing;
 }
 
@@ -461,7 +461,7 @@ std::vector<WaitRow> wait_rows()
              options.mode = LAUNCH_JOIN;
              options.address = "127.0.0.1";
              options.port = silent.port;
-             play_network(t.ctx, options, nullptr, t.scene);
+             play_network(t.ctx, options, start_network(options), t.scene);
              return !t.ctx.closing;
          },
          nullptr},

@@ -1,8 +1,10 @@
-// Who may take player 2's seat, as plain data: what the host answers a knock's first
-// packet, what a guest makes of the host's answer, and how long a knock may wait to greet.
+// Who may take player 2's seat, as plain data: which knocks ENet may answer, what the host
+// answers a knock's first packet and its proof, what a guest makes of the host's answer,
+// and how long a knock may wait to greet.
 #include <gtest/gtest.h>
 
 #include "admission.h"
+#include "invite.h"
 
 #include <cstdint>
 #include <string>
@@ -56,14 +58,154 @@ TEST(Admission, TheHostsAnswerToAGreeting)
          REFUSED_VERSION, versions(own + 1, own)},
         {"an earlier version", encode_message(of_type(MSG_HELLO, own - 1)), false,
          GREETING_REFUSED, REFUSED_VERSION, versions(own - 1, own)},
-        {"this version, seat free", encode_message(of_type(MSG_HELLO)), false, GREETING_WELCOME,
+        {"this version, seat free", encode_message(of_type(MSG_HELLO)), false, GREETING_CHALLENGE,
          {}, ""},
     };
     for (const auto &c : cases) {
-        const GreetingAnswer answer = answer_greeting(c.packet.data(), c.packet.size(), c.seat_taken);
+        HostKeys keys(0x1234567890ULL);
+        if (c.seat_taken)
+            keys.keep_seat(Token{});
+        Message hello;
+        const GreetingAnswer answer = answer_hello(c.packet.data(), c.packet.size(), keys, hello);
         EXPECT_EQ(answer.verdict, c.verdict) << c.what;
         if (c.verdict == GREETING_REFUSED) {
             EXPECT_EQ(answer.reason, c.reason) << c.what;
+        }
+        EXPECT_EQ(answer.news, c.news) << c.what;
+    }
+}
+
+const uint64_t SECRET = 0x1234567890ULL;
+const uint32_t FROM_HOME = 0xc0a80114;       // 192.168.1.20, on the host's own network
+const uint32_t FROM_LOOPBACK = 0x7f000001;   // 127.0.0.1
+const uint32_t FROM_INTERNET = 0x0b000309;   // 11.0.3.9
+
+Token token_of(uint8_t first)
+{
+    Token token;
+    for (std::size_t i = 0; i < token.size(); ++i)
+        token[i] = static_cast<uint8_t>(first + i);
+    return token;
+}
+
+// Player 2's seat as the host holds it: never taken, held by a guest (that took it after
+// another), or given up after a guest held it.
+enum seat_state { SEAT_NEVER_TAKEN, SEAT_KEPT, SEAT_GIVEN_UP };
+
+HostKeys keys_with(seat_state seat, const Token &ticket)
+{
+    HostKeys keys(SECRET);
+    if (seat == SEAT_NEVER_TAKEN)
+        return keys;
+    keys.keep_seat(token_of(200));
+    keys.keep_seat(ticket);
+    if (seat == SEAT_GIVEN_UP)
+        keys.free_seat();
+    return keys;
+}
+
+// ENet answers a knock only with the invite's tag, the tag of the seat's ticket while the
+// seat is kept, or this game's plain knock from the host's own network; everything else is
+// dropped before ENet gives it any room.
+TEST(Admission, WhichKnocksENetMayAnswer)
+{
+    const Token ticket = token_of(100);
+    const uint32_t plain = connect_data(NET_PROTOCOL_VERSION);
+    const uint32_t other_program = 0x47455420;
+    const struct {
+        const char *what;
+        uint32_t data;
+        uint32_t from;
+        seat_state seat;
+        bool admitted;
+    } cases[] = {
+        {"the invite's tag from the internet", knock_tag(invite_key(SECRET)), FROM_INTERNET, SEAT_NEVER_TAKEN, true},
+        {"the invite's tag from home", knock_tag(invite_key(SECRET)), FROM_HOME, SEAT_NEVER_TAKEN, true},
+        {"another code's tag", knock_tag(invite_key(SECRET ^ 1)), FROM_INTERNET, SEAT_NEVER_TAKEN, false},
+        {"the ticket's tag while the seat is kept", knock_tag(ticket_key(ticket)), FROM_INTERNET, SEAT_KEPT, true},
+        {"the ticket's tag once the seat is given up", knock_tag(ticket_key(ticket)), FROM_INTERNET,
+         SEAT_GIVEN_UP, false},
+        {"the ticket's tag before any seat", knock_tag(ticket_key(ticket)), FROM_INTERNET, SEAT_NEVER_TAKEN, false},
+        {"the guest before's ticket", knock_tag(ticket_key(token_of(200))), FROM_INTERNET, SEAT_KEPT, false},
+        {"a plain knock from home", plain, FROM_HOME, SEAT_NEVER_TAKEN, true},
+        {"a plain knock from loopback", plain, FROM_LOOPBACK, SEAT_KEPT, true},
+        {"a plain knock from the internet", plain, FROM_INTERNET, SEAT_NEVER_TAKEN, false},
+        // Let in so that it hears which versions the two machines run.
+        {"another version's plain knock from home", connect_data(NET_PROTOCOL_VERSION + 1), FROM_HOME,
+         SEAT_NEVER_TAKEN, true},
+        {"another program from home", other_program, FROM_HOME, SEAT_NEVER_TAKEN, false},
+        {"another program from the internet", other_program, FROM_INTERNET, SEAT_NEVER_TAKEN, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(knock_admitted(c.data, c.from, keys_with(c.seat, ticket)), c.admitted) << c.what;
+}
+
+// A proof holds only with the key it claims, over this knock's own challenge, for the kind
+// of greeting it follows: the invite code (or a place on the host's network) for a join
+// while the seat is free, the ticket of the kept seat for a return.
+TEST(Admission, TheHostsAnswerToAProof)
+{
+    const Token challenge = token_of(1), earlier_challenge = token_of(50);
+    const Token ticket = token_of(100);
+    const ProofKey code = invite_key(SECRET), wrong_code = invite_key(SECRET ^ 1);
+    const ProofKey seat = ticket_key(ticket), wrong_seat = ticket_key(token_of(150));
+    const auto proof = [](const Token &over, uint8_t kind, const ProofKey *key) {
+        return encode_message(proof_of(over, kind, key));
+    };
+    const std::string stranger = "11.0.3.9";
+    const std::string claimed = "Refused a player from " + stranger + " who claimed player 2's seat";
+    const struct {
+        const char *what;
+        uint8_t kind;              // of the HELLO the proof follows
+        Bytes packet;
+        seat_state seat;
+        uint32_t from;
+        greeting_verdict verdict;
+        refusal_reason reason;     // when refused
+        std::string news;
+    } cases[] = {
+        {"join with the code", HELLO_JOIN, proof(challenge, HELLO_JOIN, &code), SEAT_NEVER_TAKEN, FROM_INTERNET,
+         GREETING_WELCOME, {}, ""},
+        {"join with the code after another guest", HELLO_JOIN, proof(challenge, HELLO_JOIN, &code), SEAT_GIVEN_UP,
+         FROM_INTERNET, GREETING_WELCOME, {}, ""},
+        {"join with a wrong code", HELLO_JOIN, proof(challenge, HELLO_JOIN, &wrong_code), SEAT_NEVER_TAKEN,
+         FROM_INTERNET, GREETING_REFUSED, REFUSED_NOT_INVITED, "Refused a wrong invite code from " + stranger},
+        {"a proof over an earlier challenge", HELLO_JOIN, proof(earlier_challenge, HELLO_JOIN, &code),
+         SEAT_NEVER_TAKEN, FROM_INTERNET, GREETING_REFUSED, REFUSED_NOT_INVITED,
+         "Refused a wrong invite code from " + stranger},
+        {"join without a code from home", HELLO_JOIN, proof(challenge, HELLO_JOIN, nullptr), SEAT_NEVER_TAKEN,
+         FROM_HOME, GREETING_WELCOME, {}, ""},
+        {"join without a code from the internet", HELLO_JOIN, proof(challenge, HELLO_JOIN, nullptr),
+         SEAT_NEVER_TAKEN, FROM_INTERNET, GREETING_REFUSED, REFUSED_NOT_INVITED,
+         "Refused a player without the invite code from " + stranger},
+        {"join with the code while the seat is kept", HELLO_JOIN, proof(challenge, HELLO_JOIN, &code), SEAT_KEPT,
+         FROM_INTERNET, GREETING_REFUSED, REFUSED_BUSY, ""},
+        {"return with the ticket", HELLO_RETURN, proof(challenge, HELLO_RETURN, &seat), SEAT_KEPT, FROM_INTERNET,
+         GREETING_RETURN, {}, ""},
+        {"return with a wrong ticket", HELLO_RETURN, proof(challenge, HELLO_RETURN, &wrong_seat), SEAT_KEPT,
+         FROM_INTERNET, GREETING_REFUSED, REFUSED_NOT_INVITED, claimed},
+        {"return by the invite code", HELLO_RETURN, proof(challenge, HELLO_RETURN, &code), SEAT_KEPT,
+         FROM_INTERNET, GREETING_REFUSED, REFUSED_NOT_INVITED, claimed},
+        {"return with a join's proof", HELLO_RETURN, proof(challenge, HELLO_JOIN, &seat), SEAT_KEPT, FROM_INTERNET,
+         GREETING_REFUSED, REFUSED_NOT_INVITED, claimed},
+        {"return without a key from home", HELLO_RETURN, proof(challenge, HELLO_RETURN, nullptr), SEAT_KEPT,
+         FROM_HOME, GREETING_REFUSED, REFUSED_NOT_INVITED, "Refused a player from 192.168.1.20 who claimed player 2's seat"},
+        // The seat was given up while the guest proved: it is told so, as at its HELLO.
+        {"return when the seat is given up", HELLO_RETURN, proof(challenge, HELLO_RETURN, &seat), SEAT_GIVEN_UP,
+         FROM_INTERNET, GREETING_REFUSED, REFUSED_GONE, ""},
+        {"a greeting again instead of a proof", HELLO_JOIN, encode_message(of_type(MSG_HELLO)), SEAT_NEVER_TAKEN,
+         FROM_HOME, GREETING_FOREIGN, {}, ""},
+        {"another program's bytes", HELLO_JOIN, {'G', 'E', 'T', ' ', '/'}, SEAT_NEVER_TAKEN, FROM_HOME,
+         GREETING_FOREIGN, {}, ""},
+    };
+    for (const auto &c : cases) {
+        Message hello = of_type(MSG_HELLO);
+        hello.kind = c.kind;
+        const GreetingAnswer answer = answer_proof(c.packet.data(), c.packet.size(), hello, challenge,
+                                                   keys_with(c.seat, ticket), c.from);
+        EXPECT_EQ(answer.verdict, c.verdict) << c.what;
+        if (c.verdict == GREETING_REFUSED) {
+            EXPECT_EQ(int(answer.reason), int(c.reason)) << c.what;
         }
         EXPECT_EQ(answer.news, c.news) << c.what;
     }
@@ -76,6 +218,10 @@ TEST(Admission, WhatTheGuestMakesOfTheAnswer)
     busy.reason = REFUSED_BUSY;
     Message older_host = of_type(MSG_REFUSED, own - 1);
     older_host.reason = REFUSED_VERSION;
+    Message not_invited = of_type(MSG_REFUSED);
+    not_invited.reason = REFUSED_NOT_INVITED;
+    Message gone = of_type(MSG_REFUSED);
+    gone.reason = REFUSED_GONE;
     const struct {
         const char *what;
         Message answer;
@@ -86,6 +232,9 @@ TEST(Admission, WhatTheGuestMakesOfTheAnswer)
         {"welcome from another version", of_type(MSG_WELCOME, own + 1), versions(own, own + 1)},
         {"seat taken", busy, "The host already has a player 2"},
         {"other version", older_host, versions(own, own - 1)},
+        {"not invited", not_invited,
+         "The host lets in only a player with its invite code: check the code with the host"},
+        {"seat given up", gone, "Player 1 no longer keeps player 2's seat"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(welcome_problem(c.answer, own), c.problem) << c.what;

@@ -1,62 +1,18 @@
 // Two ends of a network game's link in one process, over real ENet on 127.0.0.1: the
 // greeting, messages both ways, what the host refuses to take from a guest, ESC from afar,
-// and a guest that leaves.
-#include <gtest/gtest.h>
-
-#include "admission.h"
-#include "link.h"
+// a guest that goes quiet, and one that leaves.
+#include "link_helpers.h"
 #include "net_match.h"
 
-#include <enet/enet.h>
-
+#include <algorithm>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// Waits up to five seconds for a condition the link's thread brings about.
-bool within_seconds(const std::function<bool()> &condition)
-{
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > give_up)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-Message of_type(message_type type)
-{
-    Message message;
-    message.type = type;
-    return message;
-}
-
-class NetLinkTest : public ::testing::Test {
-protected:
-    NetLibrary library;
-    // On any free port, so that test runs side by side never meet.
-    std::unique_ptr<NetLink> host = NetLink::host(0);
-    std::unique_ptr<NetLink> guest;
-
-    void join()
-    {
-        guest = NetLink::join("127.0.0.1", host->port);
-        ASSERT_TRUE(within_seconds([&] {
-            return host->state() == LINK_PLAYING && guest->state() == LINK_PLAYING;
-        }));
-    }
-
-    // The guest's next message as the host takes it.
-    bool host_receives(Message &message)
-    {
-        return within_seconds([&] { return host->receive(message); });
-    }
-};
+class NetLinkTest : public LinkTest {};
 
 TEST_F(NetLinkTest, GreetingThenMessagesBothWays)
 {
@@ -196,103 +152,65 @@ TEST_F(NetLinkTest, GuestLeavingAndHostLeaving)
     EXPECT_EQ(guest->problem(), "Player 1 has left");
 }
 
-// Another machine as bare ENet, saying only what a test makes it say, and serviced only
-// when the test services it: a silent one is one the test leaves alone.
-class RawPeer {
-public:
-    RawPeer(int port, uint32_t knock)
-    {
-        ENetAddress address;
-        enet_address_set_host(&address, "127.0.0.1");
-        address.port = static_cast<enet_uint16>(port);
-        client_ = enet_host_create(nullptr, 1, 1, 0, 0);
-        peer_ = enet_host_connect(client_, &address, 1, knock);
-    }
-    ~RawPeer() { enet_host_destroy(client_); }
-
-    // Services the connection for up to ms, until the event of this type.
-    bool wait_for(ENetEventType type, int ms)
-    {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        ENetEvent event;
-        while (std::chrono::steady_clock::now() < give_up) {
-            if (enet_host_service(client_, &event, 5) <= 0)
-                continue;
-            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                last_.assign(event.packet->data, event.packet->data + event.packet->dataLength);
-                enet_packet_destroy(event.packet);
-            }
-            // The acknowledgements leave now, not at the next service a test may never make.
-            enet_host_flush(client_);
-            if (event.type == type)
-                return true;
-        }
-        return false;
-    }
-
-    void send(const std::vector<uint8_t> &bytes)
-    {
-        enet_peer_send(peer_, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
-        enet_host_flush(client_);
-    }
-
-    std::vector<uint8_t> last_;   // the last packet received
-
-private:
-    ENetHost *client_;
-    ENetPeer *peer_;
-};
-
-std::vector<uint8_t> hello_bytes(uint16_t version)
-{
-    Message hello;
-    hello.version = version;
-    return encode_message(hello);
-}
-
-// A bare guest's knock and greeting, until the host plays with it.
-void greet(RawPeer &guest)
-{
-    ASSERT_TRUE(guest.wait_for(ENET_EVENT_TYPE_CONNECT, 1000));
-    guest.send(hello_bytes(NET_PROTOCOL_VERSION));
-    ASSERT_TRUE(guest.wait_for(ENET_EVENT_TYPE_RECEIVE, 1000));
-}
-
 // Knocks that never become a guest: none of them keeps the real guest out, and each is
-// dropped in its own time.
+// dropped for not greeting in time, told that it was foreign. Another program's knock
+// is never answered at all; a knock that says HELLO is challenged, and the challenge holds
+// the door no longer than the others.
 TEST_F(NetLinkTest, KnocksThatDoNotGreetNeverKeepTheGuestOut)
 {
     struct Case {
         const char *what;
         uint32_t knock;
-        int greet_after_ms;       // -1 never
+        bool let_in;              // ENet answers the knock at all
+        int greet_after_ms;       // 0 at once, before the guest knocks; > 0 that long after; -1 never
         std::vector<uint8_t> greeting;
-        int dropped_within_ms;
+        message_type answer;      // what the host says to it before the drop, if anything
     };
     const std::vector<uint8_t> garbage = {'G', 'E', 'T', ' ', '/'};
+    const uint32_t ours = connect_data(NET_PROTOCOL_VERSION);
+    const std::vector<uint8_t> hello = hello_bytes(NET_PROTOCOL_VERSION);
+    const message_type nothing = message_type(0);
     const Case cases[] = {
-        {"foreign program", 0x47455420, -1, {}, 500},
-        {"silent client", connect_data(NET_PROTOCOL_VERSION), -1, {}, GREETING_LIMIT_MS + 1000},
-        {"late greeting", connect_data(NET_PROTOCOL_VERSION), GREETING_LIMIT_MS + 500,
-         hello_bytes(NET_PROTOCOL_VERSION), GREETING_LIMIT_MS + 1000},
-        {"garbage instead of a greeting", connect_data(NET_PROTOCOL_VERSION), 0, garbage, 500},
+        {"foreign program", 0x47455420, false, -1, {}, nothing},
+        {"silent client", ours, true, -1, {}, nothing},
+        {"late greeting", ours, true, GREETING_LIMIT_MS + 2 * BUSY_MACHINE_MS, hello, nothing},
+        {"garbage instead of a greeting", ours, true, 0, garbage, nothing},
+        {"a greeting never proved", ours, true, 0, hello, MSG_CHALLENGE},
     };
+    // The limit itself is the admission's (see EachKnockWaitsItsOwnTime); here a knock is
+    // dropped at all, well before ENet's own timeouts would.
+    const auto limit = std::chrono::milliseconds(GREETING_LIMIT_MS + 2 * BUSY_MACHINE_MS);
     for (const Case &c : cases) {
         RawPeer stranger(host->port, c.knock);
         const auto knocked = std::chrono::steady_clock::now();
-        if (c.knock == connect_data(NET_PROTOCOL_VERSION)) {
-            ASSERT_TRUE(stranger.wait_for(ENET_EVENT_TYPE_CONNECT, 1000)) << c.what;
+        if (!c.let_in) {
+            // ENet sends the knock again twice in this time; no answer to any of them.
+            EXPECT_FALSE(stranger.wait_for(ENET_EVENT_TYPE_CONNECT, 1600)) << c.what;
+        } else {
+            ASSERT_TRUE(stranger.wait_for(ENET_EVENT_TYPE_CONNECT, 1000 + BUSY_MACHINE_MS)) << c.what;
         }
+        if (c.greet_after_ms == 0)
+            stranger.send(c.greeting);
         // The real guest knocks while the stranger still waits.
         join();
-        if (c.greet_after_ms >= 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(c.greet_after_ms));
-            stranger.send(c.greeting);
+        if (c.let_in) {
+            if (c.greet_after_ms > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.greet_after_ms));
+                stranger.send(c.greeting);
+            }
+            // A drop that came while the stranger was not serviced waits in its socket.
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                limit - (std::chrono::steady_clock::now() - knocked));
+            EXPECT_TRUE(stranger.wait_for(ENET_EVENT_TYPE_DISCONNECT, std::max<int>(left.count(), 200)))
+                << c.what;
+            EXPECT_EQ(stranger.left_, LEFT_FOREIGN) << c.what;
         }
-        EXPECT_TRUE(stranger.wait_for(ENET_EVENT_TYPE_DISCONNECT, c.dropped_within_ms)) << c.what;
-        const auto dropped = std::chrono::steady_clock::now() - knocked;
-        EXPECT_LT(dropped, std::chrono::milliseconds(c.dropped_within_ms + 1000)) << c.what;
-        EXPECT_TRUE(stranger.last_.empty()) << c.what << ": the stranger was answered ";
+        Message answer;
+        answer.type = nothing;
+        if (!stranger.last_.empty()) {
+            EXPECT_TRUE(decode_message(stranger.last_.data(), stranger.last_.size(), answer)) << c.what;
+        }
+        EXPECT_EQ(int(answer.type), int(c.answer)) << c.what << ": what the host answered";
         EXPECT_EQ(guest->state(), LINK_PLAYING) << c.what;
         EXPECT_EQ(host->state(), LINK_PLAYING) << c.what;
         EXPECT_EQ(host->take_news(), "") << c.what;
@@ -302,23 +220,48 @@ TEST_F(NetLinkTest, KnocksThatDoNotGreetNeverKeepTheGuestOut)
     }
 }
 
-// A guest that goes silent is given up in time, however many strangers knock meanwhile.
-TEST_F(NetLinkTest, StrangersKnockingDoNotKeepASilentGuest)
+// A guest that goes silent is not given up: after a moment's silence its seat is kept for
+// it, counted down from a minute, however many others knock meanwhile; they are told the
+// seat is taken.
+TEST_F(NetLinkTest, ASilentGuestIsWaitedForWithItsSeatKept)
 {
     RawPeer silent(host->port, connect_data(NET_PROTOCOL_VERSION));
     ASSERT_NO_FATAL_FAILURE(greet(silent));
     ASSERT_EQ(host->state(), LINK_PLAYING);
-    // From here the guest answers nothing, while a busy guest knocks every half second.
+    ASSERT_EQ(host->session(), 1u);
+    // From here the guest answers nothing, while another guest knocks every 300 ms.
     const auto went_silent = std::chrono::steady_clock::now();
-    bool noticed = false;
-    while (!noticed && std::chrono::steady_clock::now() - went_silent < std::chrono::seconds(8)) {
-        std::unique_ptr<NetLink> knocker = NetLink::join("127.0.0.1", host->port);
-        within_seconds([&] { return knocker->state() == LINK_CLOSED; });
+    // What a knocking guest is told; a knock not answered in the guest's time, on a busy
+    // machine, is tried again.
+    const auto knock_once = [&] {
+        std::string told;
+        for (int tries = 0; tries < 3 && (told.empty() || told.rfind("Cannot reach", 0) == 0); ++tries) {
+            std::unique_ptr<NetLink> knocker = NetLink::join("127.0.0.1", host->port);
+            EXPECT_TRUE(within_seconds([&] { return knocker->state() == LINK_CLOSED; }));
+            told = knocker->problem();
+        }
+        EXPECT_EQ(told, "The host already has a player 2");
+    };
+    link_state seen = LINK_PLAYING;
+    while (seen == LINK_PLAYING && std::chrono::steady_clock::now() - went_silent < AWAY_WITHIN) {
+        knock_once();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        noticed = host->state() == LINK_WAITING;
+        seen = host->state();
     }
-    EXPECT_TRUE(noticed);
-    EXPECT_LT(std::chrono::steady_clock::now() - went_silent, std::chrono::seconds(6));
+    const auto went_away = std::chrono::steady_clock::now();
+    ASSERT_EQ(seen, LINK_AWAY);
+    EXPECT_GT(went_away - went_silent, std::chrono::seconds(2)) << "given up for a moment's silence";
+
+    const int limit_s = static_cast<int>(RETURN_LIMIT_MS / 1000);
+    const int first = host->seconds_to_return();
+    EXPECT_GT(first, limit_s - 5);
+    EXPECT_LE(first, limit_s);
+    EXPECT_TRUE(within_seconds([&] { return host->seconds_to_return() < first; })) << "no countdown";
+
+    knock_once();
+    EXPECT_EQ(host->state(), LINK_AWAY) << "the seat was given up before its time";
+    EXPECT_EQ(host->session(), 1u);
+    EXPECT_EQ(host->take_news(), "");
 }
 
 // A guest that keeps talking is kept, though it acknowledges nothing for longer than the
@@ -353,7 +296,7 @@ TEST_F(NetLinkTest, AGuestThatTalksIsKeptThoughNothingIsAcknowledged)
 TEST_F(NetLinkTest, OtherVersionsAreRefusedNamingBoth)
 {
     const uint16_t later = NET_PROTOCOL_VERSION + 1;
-    std::unique_ptr<NetLink> newer = NetLink::join("127.0.0.1", host->port, later);
+    std::unique_ptr<NetLink> newer = NetLink::join("127.0.0.1", host->port, Invitation(), later);
     ASSERT_TRUE(within_seconds([&] { return newer->state() == LINK_CLOSED; }));
     const std::string both = "Player 2 runs network version " + std::to_string(later) +
                              ", player 1 runs version " + std::to_string(NET_PROTOCOL_VERSION);
@@ -362,11 +305,11 @@ TEST_F(NetLinkTest, OtherVersionsAreRefusedNamingBoth)
 
     // A later greeting with fields this version has never heard of.
     RawPeer longer(host->port, connect_data(later));
-    ASSERT_TRUE(longer.wait_for(ENET_EVENT_TYPE_CONNECT, 1000));
+    ASSERT_TRUE(longer.wait_for(ENET_EVENT_TYPE_CONNECT, 1000 + BUSY_MACHINE_MS));
     std::vector<uint8_t> hello = hello_bytes(later);
     hello.insert(hello.end(), 40, 7);
     longer.send(hello);
-    ASSERT_TRUE(longer.wait_for(ENET_EVENT_TYPE_RECEIVE, 2000));
+    ASSERT_TRUE(longer.wait_for(ENET_EVENT_TYPE_RECEIVE, 1000 + BUSY_MACHINE_MS));
     Message refused;
     ASSERT_TRUE(decode_message(longer.last_.data(), longer.last_.size(), refused));
     EXPECT_EQ(refused.type, MSG_REFUSED);
@@ -394,11 +337,11 @@ TEST_F(NetLinkTest, AFloodingGuestIsDroppedAtTheInboxLimit)
 TEST_F(NetLinkTest, OversizedPacketsNeverReachTheGame)
 {
     RawPeer big(host->port, connect_data(NET_PROTOCOL_VERSION));
-    ASSERT_TRUE(big.wait_for(ENET_EVENT_TYPE_CONNECT, 1000));
+    ASSERT_TRUE(big.wait_for(ENET_EVENT_TYPE_CONNECT, 1000 + BUSY_MACHINE_MS));
     std::vector<uint8_t> hello = hello_bytes(NET_PROTOCOL_VERSION + 1);
     hello.resize(64 * 1024, 7);
     big.send(hello);
-    EXPECT_TRUE(big.wait_for(ENET_EVENT_TYPE_DISCONNECT, GREETING_LIMIT_MS + 1500));
+    EXPECT_TRUE(big.wait_for(ENET_EVENT_TYPE_DISCONNECT, GREETING_LIMIT_MS + 2 * BUSY_MACHINE_MS));
     EXPECT_EQ(host->take_news(), "") << "the oversized greeting was read";
     join();
 }

@@ -1,0 +1,540 @@
+// Who gets player 2's seat, and who gets back into it, over real ENet: a stranger on the
+// internet without the invite code, knocks that never finish their handshake, many knocks
+// from one address, a wrong invite code, a guest that loses its line and comes back from
+// another address, a goodbye on a line that fails one way, and a guest that leaves in a
+// match and is replaced at once.
+#include "link_helpers.h"
+#include "net_match.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace {
+
+class GuestsTest : public LinkTest {};
+
+sockaddr_in address_of(const std::string &ip, int port)
+{
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, ip.c_str(), &address.sin_addr);
+    return address;
+}
+
+// A UDP socket on a free port of this address of the machine, that never blocks.
+int udp_socket(const std::string &ip)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const sockaddr_in local = address_of(ip, 0);
+    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0)
+        ADD_FAILURE() << "no UDP socket on " << ip << ": " << std::strerror(errno);
+    return fd;
+}
+
+int port_of(int fd)
+{
+    sockaddr_in local = {};
+    socklen_t size = sizeof local;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&local), &size);
+    return ntohs(local.sin_port);
+}
+
+// Waits up to ms for any of the sockets to have a datagram.
+void wait_readable(const std::vector<int> &fds, int ms)
+{
+    std::vector<pollfd> polled;
+    for (const int fd : fds)
+        polled.push_back({fd, POLLIN, 0});
+    poll(polled.data(), polled.size(), ms);
+}
+
+// Numbered messages as a link hands them over, until the one numbered last; false when it
+// did not come within the wait.
+bool numbers_until(NetLink &link, uint16_t last, std::vector<uint16_t> &numbers)
+{
+    return within_seconds([&] {
+        Message message;
+        while (link.receive(message)) {
+            numbers.push_back(message.match);
+            if (message.match == last)
+                return true;
+        }
+        return false;
+    });
+}
+
+// A stranger knocks from the internet: two network namespaces joined by a cable, the host
+// in one at 11.0.3.1, the stranger in the other at 11.0.3.9, both addresses the internet's.
+class InternetTest : public GuestsTest {
+protected:
+    const std::string host_space = "rvl" + std::to_string(getpid()) + "h";
+    const std::string stranger_space = "rvl" + std::to_string(getpid()) + "s";
+    bool made_ = false;
+
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "network namespaces need root";
+        // Namespaces left by a run that crashed with this process number go first.
+        remove_spaces();
+        made_ = true;
+        for (const std::string &command : {
+                 "ip netns add " + host_space,
+                 "ip netns add " + stranger_space,
+                 "ip -n " + host_space + " link add cable type veth peer name cable netns " + stranger_space,
+                 "ip -n " + host_space + " addr add 11.0.3.1/24 dev cable",
+                 "ip -n " + stranger_space + " addr add 11.0.3.9/24 dev cable",
+                 "ip -n " + host_space + " link set cable up",
+                 "ip -n " + stranger_space + " link set cable up",
+             })
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        // The host of the fixture is on this machine's own network: this one is the internet's.
+        host = in_space(host_space, [] { return NetLink::host(0); });
+        ASSERT_TRUE(host);
+    }
+
+    void TearDown() override
+    {
+        guest.reset();
+        host.reset();
+        if (made_)
+            remove_spaces();
+    }
+
+    void remove_spaces()
+    {
+        for (const std::string &space : {host_space, stranger_space})
+            std::system(("ip netns delete " + space + " 2>/dev/null").c_str());
+    }
+
+    // What make returns, made on a thread inside the namespace: the sockets it opens live
+    // there whichever thread uses them later.
+    template <typename Make>
+    auto in_space(const std::string &space, Make make) -> decltype(make())
+    {
+        decltype(make()) made{};
+        std::thread([&] {
+            const int fd = open(("/var/run/netns/" + space).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || setns(fd, CLONE_NEWNET) != 0)
+                ADD_FAILURE() << "cannot enter the network namespace " << space << ": " << std::strerror(errno);
+            else
+                made = make();
+            if (fd >= 0)
+                close(fd);
+        }).join();
+        return made;
+    }
+};
+
+// A stranger without the code is never answered, however often it knocks, and the host's
+// player is told of its address once; the same machine with the code is welcomed.
+TEST_F(InternetTest, AStrangerWithoutTheCodeIsNeverAnsweredButTheCodeLetsItIn)
+{
+    for (int knock = 0; knock < 3; ++knock) {
+        const auto stranger = in_space(stranger_space, [&] {
+            return std::make_unique<RawPeer>("11.0.3.1", host->port, connect_data(NET_PROTOCOL_VERSION));
+        });
+        // ENet sends each knock again twice in this time.
+        EXPECT_FALSE(stranger->wait_for(ENET_EVENT_TYPE_CONNECT, 1600)) << "knock " << knock;
+        if (knock == 0) {
+            EXPECT_EQ(host_news(), "Turned away a player without the invite code from 11.0.3.9");
+        }
+    }
+    EXPECT_EQ(host->take_news(), "") << "the stranger was named again";
+    EXPECT_EQ(host->state(), LINK_WAITING);
+
+    guest = in_space(stranger_space, [&] {
+        return NetLink::join("11.0.3.1", host->port, Invitation{true, host->invite_secret});
+    });
+    ASSERT_TRUE(within_seconds([&] {
+        return host->state() == LINK_PLAYING && guest->state() == LINK_PLAYING;
+    })) << guest->problem();
+    EXPECT_EQ(host->peer_address(), "11.0.3.9");
+    EXPECT_EQ(host->take_news(), "");
+}
+
+// ENet's CONNECT command with this game's connect data, as ENet itself sends it first.
+std::vector<uint8_t> connect_datagram(uint32_t connect_id)
+{
+    ENetProtocolHeader header = {};
+    header.peerID = ENET_HOST_TO_NET_16(ENET_PROTOCOL_MAXIMUM_PEER_ID | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME);
+    header.sentTime = ENET_HOST_TO_NET_16(1);
+    ENetProtocolConnect connect = {};
+    connect.header.command = ENET_PROTOCOL_COMMAND_CONNECT | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE;
+    connect.header.channelID = 0xFF;
+    connect.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(1);
+    connect.incomingSessionID = connect.outgoingSessionID = 0xFF;
+    connect.mtu = ENET_HOST_TO_NET_32(ENET_HOST_DEFAULT_MTU);
+    connect.windowSize = ENET_HOST_TO_NET_32(ENET_PROTOCOL_MAXIMUM_WINDOW_SIZE);
+    connect.channelCount = ENET_HOST_TO_NET_32(1);
+    connect.packetThrottleInterval = ENET_HOST_TO_NET_32(ENET_PEER_PACKET_THROTTLE_INTERVAL);
+    connect.packetThrottleAcceleration = ENET_HOST_TO_NET_32(ENET_PEER_PACKET_THROTTLE_ACCELERATION);
+    connect.packetThrottleDeceleration = ENET_HOST_TO_NET_32(ENET_PEER_PACKET_THROTTLE_DECELERATION);
+    connect.connectID = connect_id;
+    connect.data = ENET_HOST_TO_NET_32(connect_data(NET_PROTOCOL_VERSION));
+    std::vector<uint8_t> bytes(sizeof header + sizeof connect);
+    std::memcpy(bytes.data(), &header, sizeof header);
+    std::memcpy(bytes.data() + sizeof header, &connect, sizeof connect);
+    return bytes;
+}
+
+// Half-open knocks: every 250 ms a knock from a new port of one address, whose handshake
+// is never finished; counts the knocks the host answered at all.
+class HalfOpenKnocks {
+public:
+    std::atomic<int> answered{0};
+
+    HalfOpenKnocks(const std::string &from, int port)
+        : from_(from), host_(address_of("127.0.0.1", port)), thread_(&HalfOpenKnocks::run, this)
+    {
+    }
+    ~HalfOpenKnocks()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    const std::string from_;
+    const sockaddr_in host_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+
+    void run()
+    {
+        std::vector<int> knocks;
+        std::vector<bool> heard;
+        std::mt19937 random(std::random_device{}());
+        auto next = std::chrono::steady_clock::now();
+        while (!stop_) {
+            if (std::chrono::steady_clock::now() >= next) {
+                knocks.push_back(udp_socket(from_));
+                heard.push_back(false);
+                const std::vector<uint8_t> datagram = connect_datagram(random());
+                sendto(knocks.back(), datagram.data(), datagram.size(), 0,
+                       reinterpret_cast<const sockaddr *>(&host_), sizeof host_);
+                next += std::chrono::milliseconds(250);
+            }
+            wait_readable(knocks, 5);
+            uint8_t buffer[1500];
+            for (std::size_t i = 0; i < knocks.size(); ++i) {
+                while (recv(knocks[i], buffer, sizeof buffer, 0) >= 0) {
+                    if (!heard[i])
+                        ++answered;
+                    heard[i] = true;
+                }
+            }
+        }
+        for (const int fd : knocks)
+            close(fd);
+    }
+};
+
+// Knocks that never finish ENet's handshake keep nobody out: guests join one after
+// another while they go on, and the room each took is given back within the greeting's
+// limit, so later knocks are answered too.
+TEST_F(GuestsTest, HalfOpenKnocksNeverKeepTheGuestOut)
+{
+    HalfOpenKnocks knocks("127.0.0.2", host->port);
+    for (int join_number = 0; join_number < 5; ++join_number) {
+        ASSERT_NO_FATAL_FAILURE(join()) << "join " << join_number;
+        guest.reset();
+        ASSERT_TRUE(within_seconds([&] { return host->state() == LINK_WAITING; }));
+    }
+    // One address holds two handshakes at most: a third answered knock had room given back.
+    EXPECT_TRUE(within_seconds([&] { return knocks.answered >= 3; },
+                               std::chrono::milliseconds(2 * GREETING_LIMIT_MS + BUSY_MACHINE_MS)))
+        << knocks.answered.load() << " knocks answered";
+    ASSERT_NO_FATAL_FAILURE(join());
+}
+
+// Knocks from many ports of one address hold two of the host's slots at most while they
+// wait to greet; the real guest gets in meanwhile, and once they are dropped another knock
+// from there has its turn.
+TEST_F(GuestsTest, OneAddressHoldsAtMostTwoKnocksAtOnce)
+{
+    const auto knock = [&] {
+        return std::make_unique<RawPeer>("127.0.0.1", host->port, connect_data(NET_PROTOCOL_VERSION), "127.0.0.3");
+    };
+    std::vector<std::unique_ptr<RawPeer>> knocks;
+    for (int i = 0; i < 4; ++i)
+        knocks.push_back(knock());
+    std::vector<bool> connected;
+    int most = 0, ever = 0, dropped = 0;
+    // Services every knock until none has news. A drop reaches its knock before the answer
+    // to the knock let in after it, so connections are counted only once a pass has seen
+    // no new one.
+    const auto service = [&] {
+        connected.resize(knocks.size(), false);
+        bool new_connection = true;
+        while (new_connection) {
+            new_connection = false;
+            for (std::size_t i = 0; i < knocks.size(); ++i) {
+                for (ENetEventType got; (got = knocks[i]->poll()) != ENET_EVENT_TYPE_NONE;) {
+                    if (got == ENET_EVENT_TYPE_CONNECT) {
+                        connected[i] = true;
+                        new_connection = true;
+                        ++ever;
+                    } else if (got == ENET_EVENT_TYPE_DISCONNECT) {
+                        connected[i] = false;
+                        ++dropped;
+                        EXPECT_EQ(knocks[i]->left_, LEFT_FOREIGN);
+                    }
+                }
+            }
+        }
+        most = std::max(most, static_cast<int>(std::count(connected.begin(), connected.end(), true)));
+    };
+    const auto limit = std::chrono::milliseconds(GREETING_LIMIT_MS + BUSY_MACHINE_MS);
+    ASSERT_TRUE(within_seconds([&] { service(); return ever >= 2; }, limit));
+    join();
+    // The first two are dropped for not greeting; one more from there then gets in. (The
+    // others knock again only seconds apart: ENet doubles its wait each time.)
+    EXPECT_TRUE(within_seconds([&] { service(); return dropped >= 2; }, 2 * limit)) << "the knocks were never dropped";
+    knocks.push_back(knock());
+    EXPECT_TRUE(within_seconds([&] { service(); return ever >= 3; }, limit)) << "the room was not given back";
+    EXPECT_LE(most, 2);
+    EXPECT_EQ(host->state(), LINK_PLAYING);
+    EXPECT_EQ(guest->state(), LINK_PLAYING);
+}
+
+// A guest with a wrong invite code is refused in words on both machines; the right code
+// then gets in.
+TEST_F(GuestsTest, AWrongInviteCodeIsRefusedInWords)
+{
+    guest = NetLink::join("127.0.0.1", host->port, Invitation{true, host->invite_secret ^ 1});
+    ASSERT_TRUE(within_seconds([&] { return guest->state() == LINK_CLOSED; }));
+    EXPECT_EQ(guest->problem().rfind("The host lets in only a player with its invite code", 0), 0u)
+        << guest->problem();
+    EXPECT_EQ(host_news(), "Refused a wrong invite code from 127.0.0.1");
+    EXPECT_EQ(host->state(), LINK_WAITING);
+    join(Invitation{true, host->invite_secret});
+}
+
+// The line between the guest and the host, which a test can cut, and mend from another
+// address of this machine: what the guest sends then reaches the host from there.
+class Relay {
+public:
+    explicit Relay(int host_port)
+        : host_(address_of("127.0.0.1", host_port)), front_(udp_socket("127.0.0.1")),
+          back_(udp_socket("127.0.0.1")), thread_(&Relay::run, this)
+    {
+    }
+    ~Relay()
+    {
+        stop_ = true;
+        thread_.join();
+        close(front_);
+        close(back_);
+    }
+
+    // Where the guest joins.
+    int port() const { return port_of(front_); }
+    // Every datagram from here on is lost, either way.
+    void cut()
+    {
+        to_host_ = false;
+        to_guest_ = false;
+    }
+    // Only what the host sends is lost from here on.
+    void cut_to_guest() { to_guest_ = false; }
+    void mend_from(const std::string &ip)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        move_to_ = ip;
+    }
+
+private:
+    const sockaddr_in host_;
+    const int front_;
+    int back_;
+    sockaddr_in guest_ = {};
+    std::atomic<bool> to_host_{true}, to_guest_{true};
+    std::mutex lock_;
+    std::string move_to_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+
+    void run()
+    {
+        uint8_t buffer[4096];
+        while (!stop_) {
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                if (!move_to_.empty()) {
+                    close(back_);
+                    back_ = udp_socket(move_to_);
+                    move_to_.clear();
+                    to_host_ = to_guest_ = true;
+                }
+            }
+            wait_readable({front_, back_}, 5);
+            sockaddr_in from = {};
+            socklen_t size = sizeof from;
+            ssize_t got;
+            while ((got = recvfrom(front_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &size)) >= 0) {
+                guest_ = from;
+                if (to_host_)
+                    sendto(back_, buffer, got, 0, reinterpret_cast<const sockaddr *>(&host_), sizeof host_);
+                size = sizeof from;
+            }
+            while ((got = recv(back_, buffer, sizeof buffer, 0)) >= 0) {
+                if (to_guest_ && guest_.sin_port != 0)
+                    sendto(front_, buffer, got, 0, reinterpret_cast<const sockaddr *>(&guest_), sizeof guest_);
+            }
+        }
+    }
+};
+
+// A guest whose line goes dead is waited for on both machines; it comes back by its ticket
+// from a new address into the same seat, and the messages sent meanwhile, and those lost
+// on the dead line, arrive exactly once and in order.
+TEST_F(GuestsTest, AGuestThatLostItsLineComesBackFromANewAddress)
+{
+    Relay line(host->port);
+    guest = NetLink::join("127.0.0.1", line.port());
+    ASSERT_TRUE(within_seconds([&] {
+        return host->state() == LINK_PLAYING && guest->state() == LINK_PLAYING;
+    })) << guest->problem();
+    std::vector<uint16_t> at_guest, at_host;
+    host->send(numbered(1));
+    guest->send(numbered(101));
+    ASSERT_TRUE(numbers_until(*guest, 1, at_guest));
+    ASSERT_TRUE(numbers_until(*host, 101, at_host));
+
+    line.cut();
+    host->send(numbered(2));
+    guest->send(numbered(102));
+    EXPECT_TRUE(within_seconds([&] {
+        return host->state() == LINK_AWAY && guest->state() == LINK_AWAY;
+    }, AWAY_WITHIN)) << "host " << host->state() << ", guest " << guest->state();
+    for (NetLink *end : {host.get(), guest.get()}) {
+        EXPECT_GT(end->seconds_to_return(), 0);
+        EXPECT_LE(end->seconds_to_return(), static_cast<int>(RETURN_LIMIT_MS / 1000));
+    }
+    host->send(numbered(3));
+    guest->send(numbered(103));
+
+    // The guest knocks until its seat is given up; half that time is far beyond a busy
+    // machine's pauses.
+    line.mend_from("127.0.0.4");
+    ASSERT_TRUE(within_seconds([&] {
+        return host->state() == LINK_PLAYING && guest->state() == LINK_PLAYING;
+    }, std::chrono::milliseconds(RETURN_LIMIT_MS / 2)))
+        << "host " << host->state() << ", guest " << guest->state() << ": " << guest->problem();
+    EXPECT_EQ(host->session(), 1u);
+    EXPECT_EQ(guest->session(), 1u);
+    EXPECT_EQ(host->peer_address(), "127.0.0.4");
+    host->send(numbered(4));
+    guest->send(numbered(104));
+    at_guest.clear();
+    at_host.clear();
+    EXPECT_TRUE(numbers_until(*guest, 4, at_guest));
+    EXPECT_TRUE(numbers_until(*host, 104, at_host));
+    EXPECT_EQ(at_guest, (std::vector<uint16_t>{2, 3, 4}));
+    EXPECT_EQ(at_host, (std::vector<uint16_t>{102, 103, 104}));
+    EXPECT_EQ(host->take_news(), "") << "the guest was given up";
+}
+
+// A guest that leaves says so, though nothing the host sends reaches it any more: the
+// host is told at once that player 2 has left, and does not wait for it to come back.
+TEST_F(GuestsTest, AGoodbyeIsHeardThoughTheHostsAnswersAreLost)
+{
+    Relay line(host->port);
+    guest = NetLink::join("127.0.0.1", line.port());
+    ASSERT_TRUE(within_seconds([&] {
+        return host->state() == LINK_PLAYING && guest->state() == LINK_PLAYING;
+    })) << guest->problem();
+    line.cut_to_guest();
+    // Never acknowledged: the goodbye cannot wait for it.
+    guest->send(numbered(1));
+    guest.reset();
+    link_state seen = LINK_PLAYING;
+    EXPECT_TRUE(within_seconds([&] { return (seen = host->state()) != LINK_PLAYING; }, AWAY_WITHIN));
+    EXPECT_EQ(seen, LINK_WAITING);
+    EXPECT_EQ(host->take_news(), "Player 2 has left");
+}
+
+Message match_message(message_type type, uint16_t match)
+{
+    Message message = of_type(type);
+    message.choice = CHOICE_SINGLE;
+    message.match = match;
+    return message;
+}
+
+Message aim_message(float power)
+{
+    Message aim = of_type(MSG_AIM);
+    aim.values = {power, 30.0f, 180.0f};
+    return aim;
+}
+
+// A guest leaves in the middle of a match and another takes its seat at once: the host's
+// match with the first is over, though the link plays again, and nothing the first sent
+// reaches the game as the second's.
+TEST_F(GuestsTest, AGuestReplacedMidMatchNeverCarriesOnTheMatch)
+{
+    join();
+    ASSERT_EQ(host->session(), 1u);
+    host->send(match_message(MSG_MATCH, 1));
+    Message got;
+    ASSERT_TRUE(within_seconds([&] { return guest->receive(got); }));
+    guest->send(got);   // the guest's answer: all that follows is this match's
+
+    Gun player1 = {}, player2 = {};
+    Stage stage;
+    stage.player1 = &player1;
+    stage.player2 = &player2;
+    stage.window_closed = [] { return false; };
+    stage.esc_held = [] { return false; };
+    // Player 2's aiming turn, watched on the host until its phase is left.
+    stage.aim = [](int, Seat &seat, const LeaveTest &leave) {
+        SeatTurn turn = {};
+        turn.player = 2;
+        turn.values = {50.0f, 30.0f, 180.0f};
+        turn.bounds = PLAYER2_AIMING.bounds;
+        seat.begin_turn(turn);
+        return within_seconds([&] {
+            seat.tick(turn.values);
+            return leave();
+        }) ? -1 : 0;
+    };
+    NetMatch first_match(*host, 1, stage);
+
+    guest->send(aim_message(40.0f));
+    guest.reset();
+    join();
+    EXPECT_EQ(host->session(), 2u);
+    EXPECT_EQ(guest->session(), 1u) << "the new guest's own count";
+    EXPECT_FALSE(host->receive(got)) << "the first guest's message reached the game";
+    EXPECT_EQ(first_match.phases().set_player2(), -1) << "the first guest's match went on";
+
+    // The next match is the new guest's alone. Its flow passes over whatever came before
+    // the match.
+    host->send(match_message(MSG_MATCH, 2));
+    ASSERT_TRUE(within_seconds([&] { return guest->receive(got) && got.type == MSG_MATCH; }));
+    EXPECT_EQ(got.match, 2);
+    guest->send(got);
+    guest->send(aim_message(60.0f));
+    MatchInbox second_match(*host, 2);
+    ASSERT_TRUE(within_seconds([&] { return second_match.take(got); }));
+    EXPECT_EQ(got.type, MSG_AIM);
+    EXPECT_EQ(got.values.power, 60.0f);
+}
+
+} // namespace
