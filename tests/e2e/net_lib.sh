@@ -159,3 +159,23 @@ space_to_shot_us() {  # pressed watching_log
 }
 # The median of the numbers on standard input, one a line.
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# Both windows show the result with these scores.
+both_show_result() {  # player 1's score, player 2's score, winner or none
+    local s
+    for s in host guest; do
+        side $s
+        wait_until "the result screen on the $s" result_screen_shown
+        save_frame "${s}_result_$1_$2"
+        expect_result_scores "$1" "$2"
+        if [ "$3" = none ]; then expect_no_winner_line; else expect_winner_line "$3"; fi
+    done
+    note "both show $1 - $2 (winner: $3)"
+}
+# Each side dismisses its own result screen, the guest first.
+dismiss_both() {
+    side guest
+    dismiss_result
+    side host
+    dismiss_result
+}

@@ -134,22 +134,6 @@ both_play_on_since() {
     done
 }
 
-# Both windows show the standings; each side dismisses its own.
-both_show_result() {  # player 1's score, player 2's score, winner or none
-    local s
-    for s in host guest; do
-        side $s
-        wait_until "the result screen on the $s" result_screen_shown
-        save_frame "${s}_result_$1_$2"
-        expect_result_scores "$1" "$2"
-        if [ "$3" = none ]; then expect_no_winner_line; else expect_winner_line "$3"; fi
-    done
-    note "both show $1 - $2 (winner: $3)"
-    side guest
-    dismiss_result
-    side host
-    dismiss_result
-}
 
 export NET_TURN_PROBE_FILE=$PROBE_DIR/guest
 GUEST_JOINS=127.0.0.1:$RELAY_PORT join_guest
@@ -162,6 +146,7 @@ both_show_panel 1
 side host
 fire
 both_show_result 1 0 none
+dismiss_both
 both_show_panel 1
 
 # Cut while player 1 aims. What player 1 does in the first moment of the silence is lost
@@ -206,10 +191,12 @@ note "the guest came back from port $new_port instead of $old_port"
 side guest
 fire
 both_show_result 1 1 none
+dismiss_both
 both_show_panel 1
 side host
 fire
 both_show_result 2 1 1
+dismiss_both
 side host
 wait_until "the host's menu after the match" back_in_menu
 side guest

@@ -51,24 +51,6 @@ both_show_panel() {
         wait_until "player $1's panel on the $s" panel_of "$1"
     done
 }
-# Both windows show the result with these scores; each side dismisses its own.
-both_show_result() {  # player 1's score, player 2's score, winner or none
-    local s
-    for s in host guest; do
-        side $s
-        wait_until "the result screen on the $s" result_screen_shown
-        save_frame "${s}_result_$1_$2"
-        expect_result_scores "$1" "$2"
-        if [ "$3" = none ]; then expect_no_winner_line; else expect_winner_line "$3"; fi
-    done
-    note "both show $1 - $2 (winner: $3)"
-}
-dismiss_both() {
-    side guest
-    dismiss_result
-    side host
-    dismiss_result
-}
 
 # The first match: two games, each won by player 1's first shot.
 side host
