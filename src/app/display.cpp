@@ -10,6 +10,8 @@
 #include <xalleg.h>
 #include <allegro/platform/aintunix.h>
 
+#include <cstring>
+
 namespace {
 
 // RandR 1.5 lists monitors as the desktop sees them (a monitor may span several
@@ -86,5 +88,20 @@ void follow_desktop_pointer()
     // cleared, it takes each motion's own position.
     XLOCK();
     _xwin.mouse_warped = 0;
+    XUNLOCK();
+}
+
+void set_caption(const char *caption)
+{
+    // Kept for a graphics mode opened later, as Allegro keeps it.
+    set_window_title(caption);
+    XLOCK();
+    Display *const display = _xwin.display;
+    XStoreName(display, _xwin.window, caption);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    XChangeProperty(display, _xwin.window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char *>(caption),
+                    static_cast<int>(std::strlen(caption)));
+    XFlush(display);
     XUNLOCK();
 }

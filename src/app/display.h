@@ -16,3 +16,7 @@ void cover_monitor(const Monitor &monitor);
 // it last put its own pointer, and warps the desktop's pointer to match: a player sees it
 // jump. From here on Allegro's pointer starts where the desktop's is and follows it.
 void follow_desktop_pointer();
+
+// Names the open window on the desktop's task bars and title bars. Allegro's own
+// set_window_title names a window that AllegroGL's is not, once the graphics mode is up.
+void set_caption(const char *caption);

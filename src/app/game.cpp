@@ -9,8 +9,10 @@
 #include "match_game.h"
 #include "misc.h"
 #include "net_game.h"
+#include "network_menu.h"
 #include "options.h"
 #include "render.h"
+#include "selection.h"
 #include "settings.h"
 #include "swap_control.h"
 
@@ -152,15 +154,21 @@ void allocate_adjust_voice(Context &ctx)
 }
 
 // Two players at this keyboard, or one against the computer: the menu and its matches
-// until Exit. The menu may give player 2's seat to someone else between matches.
-void play_hot_seat(Context &ctx, player2_choice &player2_seat, const Scene &scene)
+// until Exit. The menu may give player 2's seat to someone else between matches, or
+// start a network game, after which it comes back. --join-screen: the Join screen first.
+void play_hot_seat(Context &ctx, player2_choice &player2_seat, const Scene &scene,
+                   const LaunchOptions &options)
 {
+    if (options.open_join)
+        play_network_from_menu(ctx, scene, options, true);
     menu_choice choice = CHOICE_SINGLE;
     bool quit = false;
     while (choice != CHOICE_EXIT) {
         choice = menu(ctx, player2_seat);
         quit = false;
-        if (choice != CHOICE_EXIT)
+        if (choice == CHOICE_NETWORK)
+            play_network_from_menu(ctx, scene, options, false);
+        else if (choice != CHOICE_EXIT)
             run_match(ctx, {choice, player2_seat}, scene, quit);
     }
 }
@@ -182,7 +190,7 @@ std::string play(Context &ctx, const LaunchOptions &options, const Network &netw
 
     std::string last_words;
     if (options.mode == LAUNCH_HOT_SEAT)
-        play_hot_seat(ctx, player2_seat, scene);
+        play_hot_seat(ctx, player2_seat, scene, options);
     else
         last_words = play_network(ctx, options, network, scene);
     release_menu_pictures();
@@ -207,6 +215,8 @@ void shut_down(Context &ctx, Settings settings, player2_choice player2_seat,
                const std::string &last_words)
 {
     release_pointer();
+    // A code copied for a chat stays on offer until the game's window goes.
+    stop_clipboard();
     set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
     if (!ended_by_signal) {
         if (last_words.empty())
@@ -248,6 +258,9 @@ void start_libraries(Context &ctx, const Settings &settings, const char *caption
         throw init_error("Error installing mouse.\n\n", allegro_error);
     watch_keyboard_and_mouse();
     ctx.read_input = read_keyboard_and_mouse;
+    ctx.read_clipboard = [] { return read_selection(SELECTION_CLIPBOARD); };
+    ctx.read_primary = [] { return read_selection(SELECTION_PRIMARY); };
+    ctx.copy_to_clipboard = copy_to_clipboard;
     if (settings.sound)
         install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, "");
     open_graphics_mode(settings, caption);

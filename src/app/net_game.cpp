@@ -9,14 +9,28 @@
 #include "notice.h"
 #include "options.h"
 #include "router.h"
+#include "text_field.h"
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 namespace {
 
 // A guest gives up knocking at a host that does not answer after this long.
 const auto CONNECT_PATIENCE = std::chrono::seconds(8);
+// The reply code's field takes a code with room for a stray dash or two.
+const std::size_t REPLY_FIELD_LIMIT = 16;
+// After the reply code is taken, the guest is in within five seconds, or the code was not
+// the one its game shows (or its router let nothing through after all).
+const auto PUNCH_PATIENCE = std::chrono::milliseconds(HOST_PUNCH_LIMIT_MS + 1000);
+
+// A line for scripts and chats, flushed at once.
+void say(const std::string &line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
 
 void play_match_with(Context &ctx, NetLink &link, menu_choice choice, uint16_t match,
                      const Scene &scene)
@@ -35,51 +49,118 @@ bool esc_on_wait(Context &ctx)
     return ctx.closing || ctx.input.pressed(KEY_ESC);
 }
 
-// The host's status line: who has joined, or whom it waits for (and how to reach it, when
-// its router was asked) and what last happened.
-std::string host_status(NetLink &link, const PortMapping *router, std::string &news)
+// What the host keeps while it waits for player 2: the last news, the reply code being
+// typed, and the line it last printed.
+struct HostWatch {
+    std::string news;
+    TextField reply{REPLY_FIELD_LIMIT};
+    std::string reply_problem;   // why the last reply code was not taken
+    bool punching = false;       // a reply code was taken: the punch is under way
+    std::chrono::steady_clock::time_point punched_at;
+    std::string announced;       // the last line the STUN servers' answer made the host print
+};
+
+// The keys of the reply code's field, in the frame's reading: typing, Backspace, Ctrl+V and
+// the middle button paste, Enter takes the code and starts the punch towards it.
+void take_reply_keys(Context &ctx, NetLink &link, HostWatch &watch)
+{
+    const Input &input = ctx.input;
+    if (edit_field(ctx, watch.reply))
+        watch.reply_problem.clear();
+    if (!input.pressed(KEY_ENTER) && !input.pressed(KEY_ENTER_PAD))
+        return;
+    ReplyAddress guest;
+    const invite_problem problem = decode_reply(watch.reply.text, guest);
+    if (problem != INVITE_OK) {
+        watch.reply_problem = reply_problem_text(problem);
+        return;
+    }
+    watch.reply_problem.clear();
+    watch.punching = true;
+    watch.punched_at = std::chrono::steady_clock::now();
+    link.punch(guest);
+}
+
+// The status line that asks for the reply code, the field first so that what is typed is
+// always in sight, then the code's own words or what was wrong with the last reply code;
+// and how the punch goes once it is taken.
+std::string reply_status(Context &ctx, NetLink &link, HostWatch &watch, const std::string &code_line)
+{
+    if (watch.punching && std::chrono::steady_clock::now() - watch.punched_at > PUNCH_PATIENCE) {
+        watch.punching = false;
+        watch.reply_problem = "player 2's game did not get through: check the reply code and "
+                              "press Enter again";
+    }
+    if (watch.punching)
+        return "reply code " + watch.reply.text + " taken - reaching player 2";
+    take_reply_keys(ctx, link, watch);
+    return "reply code: " + watch.reply.text + "_ - " +
+           (watch.reply_problem.empty() ? code_line : watch.reply_problem);
+}
+
+// The host's status line: who has joined, or whom it waits for (and how to reach it, from
+// its router's and the STUN servers' answers) and what last happened. While the invite code
+// asks for a reply code, what the player types in the host's window goes into it.
+std::string host_status(Context &ctx, NetLink &link, const PortMapping *router, HostWatch &watch)
 {
     const std::string fresh = link.take_news();
     if (!fresh.empty())
-        news = fresh;
+        watch.news = fresh;
     if (link.state() == LINK_PLAYING) {
-        news.clear();
+        // A guest that comes after this one has a reply code of its own.
+        watch.news.clear();
+        watch.punching = false;
+        watch.reply.text.clear();
+        watch.reply_problem.clear();
         return "player 2 has joined from " + link.peer_address();
     }
     if (link.state() == LINK_AWAY)
         return "player 2's connection was lost - waiting for it: " +
                std::to_string(link.seconds_to_return()) + " s";
-    const std::string waiting = router ? router_status_line(router->report())
-                                       : "waiting for player 2 on port " + std::to_string(link.port);
-    return news.empty() ? waiting : news + " - " + waiting;
+    const RouterReport report = router ? router->report() : RouterReport();
+    const HostReach reach =
+        host_reach(router ? &report : nullptr, link.stun_report(), link.port, link.invite_secret);
+    if (!reach.announcement.empty() && reach.announcement != watch.announced) {
+        say(reach.announcement);
+        watch.announced = reach.announcement;
+    }
+    const std::string waiting =
+        reach.reply_wanted ? reply_status(ctx, link, watch, reach.status) : reach.status;
+    return watch.news.empty() ? waiting : watch.news + " - " + waiting;
 }
 
 // A match chosen before anyone joined waits for a guest; ESC goes back to the menu.
-bool wait_for_guest(Context &ctx, NetLink &link, const PortMapping *router, std::string &news)
+bool wait_for_guest(Context &ctx, NetLink &link, const PortMapping *router, HostWatch &watch)
 {
     Notice notice;
     begin_screen(ctx);
     while (link.state() != LINK_PLAYING) {
         if (esc_on_wait(ctx))
             return false;
-        notice.draw(ctx, host_status(link, router, news), "ESC returns to the menu");
+        notice.draw(ctx, host_status(ctx, link, router, watch), "ESC returns to the menu");
     }
     return true;
 }
 
 void host_game(Context &ctx, NetLink &link, const PortMapping *router, const Scene &scene)
 {
-    std::string news;
+    HostWatch watch;
     TextLine status;
     uint16_t matches = 0;
     for (;;) {
         // Player 2 is the guest, whatever config.txt says of this keyboard's games.
         player2_choice guest = PLAYER2_PERSON;
         const menu_choice choice =
-            menu(ctx, guest, [&] { return status.show(ctx, host_status(link, router, news)); });
+            menu(ctx, guest, [&] { return status.show(ctx, host_status(ctx, link, router, watch)); });
         if (choice == CHOICE_EXIT)
             return;
-        if (!wait_for_guest(ctx, link, router, news))
+        // The host's own menu has no other network game to offer: its item shows the
+        // invite code again, for reading out or copying.
+        if (choice == CHOICE_NETWORK) {
+            invite_screen(ctx, [&] { return invite_view(link, router); }, "ESC returns to the menu");
+            continue;
+        }
+        if (!wait_for_guest(ctx, link, router, watch))
             continue;
         ++matches;
         Message match;
@@ -101,11 +182,44 @@ std::string guest_problem(const NetLink &link, const LaunchOptions &options)
     return problem;
 }
 
+// The guest whose host's router opens nothing learns its own outside address, tells it as
+// the reply code, and waits, as long as the players need, for the host to take it: the
+// link knocks once the host's punch comes through, and says itself why it could not.
+// False when the player left with ESC.
+bool reply_and_wait(Context &ctx, NetLink &link)
+{
+    Notice notice;
+    begin_screen(ctx);
+    std::string told;
+    while (link.state() == LINK_CONNECTING) {
+        if (esc_on_wait(ctx))
+            return false;
+        const StunReport report = link.stun_report();
+        if (report.state != STUN_FOUND) {
+            notice.draw(ctx, "Learning this machine's address on the internet", "ESC leaves");
+            continue;
+        }
+        ReplyAddress address;
+        address.ip = report.ip;
+        address.port = report.port;
+        const std::string code = encode_reply(address);
+        if (told != code) {
+            say("Reply code: " + code + "  (player 1 types it into the host's window)");
+            told = code;
+        }
+        notice.draw(ctx, "Reply code: " + code,
+                    "Player 1 types it into the host's window - ESC leaves");
+    }
+    return true;
+}
+
 // The guest until it leaves with ESC (nothing to say) or loses the host (why).
 std::string guest_game(Context &ctx, NetLink &link, const LaunchOptions &options,
                        const Scene &scene)
 {
     Notice notice;
+    if (options.reply_needed && !reply_and_wait(ctx, link))
+        return "";
     begin_screen(ctx);
     const std::string host = options.address + ":" + std::to_string(options.port);
     const auto give_up = std::chrono::steady_clock::now() + CONNECT_PATIENCE;
@@ -143,6 +257,23 @@ std::string guest_game(Context &ctx, NetLink &link, const LaunchOptions &options
 
 } // namespace
 
+InviteView invite_view(const NetLink &link, const PortMapping *router)
+{
+    InviteView view;
+    if (!router) {
+        view.waiting = "waiting for player 2 on port " + std::to_string(link.port);
+        return view;
+    }
+    const RouterReport report = router->report();
+    const HostReach reach = host_reach(&report, link.stun_report(), link.port, link.invite_secret);
+    if (reach.code.empty())
+        view.waiting = reach.status;
+    else
+        view.code = reach.code;
+    view.reply_wanted = reach.reply_wanted;
+    return view;
+}
+
 Network start_network(const LaunchOptions &options)
 {
     Network network;
@@ -153,10 +284,12 @@ Network start_network(const LaunchOptions &options)
         Invitation invitation;
         invitation.with_code = options.with_code;
         invitation.secret = options.invite_secret;
+        invitation.reply_needed = options.reply_needed;
+        invitation.stun_servers = options.stun_servers;
         network.link = NetLink::join(options.address, options.port, invitation);
         return network;
     }
-    network.link = NetLink::host(options.port);
+    network.link = NetLink::host(options.port, options.stun_servers);
     if (options.use_router)
         network.router = std::make_unique<PortMapping>(network.link->port, network.link->invite_secret);
     return network;

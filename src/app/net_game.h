@@ -4,6 +4,7 @@
 
 #include "actions.h"
 #include "link.h"
+#include "network_screens.h"
 #include "router.h"
 
 #include <memory>
@@ -40,3 +41,7 @@ Network start_network(const LaunchOptions &options);
 // must be told as the game ends (a guest whose host left, or that was refused), or nothing.
 std::string play_network(Context &ctx, const LaunchOptions &options, const Network &network,
                          const Scene &scene);
+
+// What the host's invite screen shows: the invite code from the router's report once
+// there is one, and until then what the game waits for (or why there is no code).
+InviteView invite_view(const NetLink &link, const PortMapping *router);

@@ -32,7 +32,8 @@ enum menu_choice {
     CHOICE_SINGLE = 1,
     CHOICE_BEST_OF_THREE = 2,
     CHOICE_BEST_OF_FIVE = 3,
-    CHOICE_PLAYER2 = 4     // who plays player 2: the menu moves to the next and stays
+    CHOICE_PLAYER2 = 4,    // who plays player 2: the menu moves to the next and stays
+    CHOICE_NETWORK = 5     // a game over the network: host or join one
 };
 
 // Who plays player 2; the numbers are those of config.txt's seventh line.

@@ -1,5 +1,7 @@
 // Invite codes. 88 bits (address, port and secret) are written as eighteen symbols of five
-// bits, the top two bits zero, followed by one check symbol. The check treats the symbols as numbers
+// bits, the top bit zero and the one below it the reply flag, followed by one check symbol;
+// reply codes write 48 bits (address and port) as ten symbols, the top two bits zero, and
+// one check symbol. The check treats the symbols as numbers
 // of the 32-element field GF(2^5) and weighs each with its own power of a generator, so
 // that the weighted sum of all nineteen is zero: a mistyped symbol changes the sum by a
 // non-zero amount, and so does swapping two neighbours.
@@ -13,6 +15,10 @@ namespace {
 const char ALPHABET[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
 const int DATA_SYMBOLS = 18;
 const int CODE_SYMBOLS = DATA_SYMBOLS + 1;
+const int REPLY_DATA_SYMBOLS = 10;
+const int REPLY_SYMBOLS = REPLY_DATA_SYMBOLS + 1;
+// The invite code's bit that asks for a reply code, above the address.
+const int REPLY_FLAG_BIT = 88;
 // A dash stands after every four symbols.
 const int GROUP = 4;
 // The code's 90 bits at once.
@@ -60,21 +66,17 @@ int weighted_sum(const int symbols[], int count)
     return sum;
 }
 
-} // namespace
-
-std::string encode_invite(const InviteAddress &address)
+// The bits as data_symbols symbols and the check symbol, dashed in groups.
+std::string write_code(CodeBits bits, int data_symbols)
 {
-    const CodeBits bits = (static_cast<CodeBits>(address.ip) << 56) |
-                                   (static_cast<CodeBits>(address.port) << 40) |
-                                   (address.secret & INVITE_SECRET_MASK);
     int symbols[CODE_SYMBOLS];
-    for (int i = 0; i < DATA_SYMBOLS; ++i)
-        symbols[i] = static_cast<int>(bits >> (5 * (DATA_SYMBOLS - 1 - i))) & 31;
+    for (int i = 0; i < data_symbols; ++i)
+        symbols[i] = static_cast<int>(bits >> (5 * (data_symbols - 1 - i))) & 31;
     // The check symbol weighs 1, so it is the sum of the others.
-    symbols[DATA_SYMBOLS] = 0;
-    symbols[DATA_SYMBOLS] = weighted_sum(symbols, CODE_SYMBOLS);
+    symbols[data_symbols] = 0;
+    symbols[data_symbols] = weighted_sum(symbols, data_symbols + 1);
     std::string code;
-    for (int i = 0; i < CODE_SYMBOLS; ++i) {
+    for (int i = 0; i <= data_symbols; ++i) {
         if (i > 0 && i % GROUP == 0)
             code += '-';
         code += ALPHABET[symbols[i]];
@@ -82,7 +84,9 @@ std::string encode_invite(const InviteAddress &address)
     return code;
 }
 
-invite_problem decode_invite(const std::string &text, InviteAddress &address)
+// The bits of a code of data_symbols symbols and its check symbol, typed in any case, with
+// or without dashes.
+invite_problem read_code(const std::string &text, int data_symbols, CodeBits &bits)
 {
     int symbols[CODE_SYMBOLS];
     int count = 0;
@@ -92,26 +96,80 @@ invite_problem decode_invite(const std::string &text, InviteAddress &address)
         const int value = symbol_value(c);
         if (value < 0)
             return INVITE_SYMBOL;
-        if (count == CODE_SYMBOLS)
+        if (count == data_symbols + 1)
             return INVITE_LENGTH;
         symbols[count++] = value;
     }
-    if (count != CODE_SYMBOLS)
+    if (count != data_symbols + 1)
         return INVITE_LENGTH;
-    if (weighted_sum(symbols, CODE_SYMBOLS) != 0)
+    if (weighted_sum(symbols, count) != 0)
         return INVITE_TYPO;
-    CodeBits bits = 0;
-    for (int i = 0; i < DATA_SYMBOLS; ++i)
+    bits = 0;
+    for (int i = 0; i < data_symbols; ++i)
         bits = (bits << 5) | static_cast<unsigned>(symbols[i]);
+    return INVITE_OK;
+}
+
+} // namespace
+
+std::string encode_invite(const InviteAddress &address)
+{
+    const CodeBits bits = (static_cast<CodeBits>(address.reply_needed) << REPLY_FLAG_BIT) |
+                          (static_cast<CodeBits>(address.ip) << 56) |
+                          (static_cast<CodeBits>(address.port) << 40) |
+                          (address.secret & INVITE_SECRET_MASK);
+    return write_code(bits, DATA_SYMBOLS);
+}
+
+invite_problem decode_invite(const std::string &text, InviteAddress &address)
+{
+    CodeBits bits = 0;
+    const invite_problem problem = read_code(text, DATA_SYMBOLS, bits);
+    if (problem != INVITE_OK)
+        return problem;
     const uint16_t port = static_cast<uint16_t>(bits >> 40);
-    // Only a code with a mistake that the check could not tell has the top bits or the port
+    // Only a code with a mistake that the check could not tell has the top bit or the port
     // out of place.
-    if (bits >> 88 || port == 0)
+    if (bits >> (REPLY_FLAG_BIT + 1) || port == 0)
         return INVITE_TYPO;
     address.ip = static_cast<uint32_t>(bits >> 56);
     address.port = port;
     address.secret = static_cast<uint64_t>(bits) & INVITE_SECRET_MASK;
+    address.reply_needed = (bits >> REPLY_FLAG_BIT) & 1;
     return INVITE_OK;
+}
+
+std::string encode_reply(const ReplyAddress &address)
+{
+    return write_code((static_cast<CodeBits>(address.ip) << 16) | address.port, REPLY_DATA_SYMBOLS);
+}
+
+invite_problem decode_reply(const std::string &text, ReplyAddress &address)
+{
+    CodeBits bits = 0;
+    const invite_problem problem = read_code(text, REPLY_DATA_SYMBOLS, bits);
+    if (problem != INVITE_OK)
+        return problem;
+    const uint16_t port = static_cast<uint16_t>(bits);
+    if (bits >> 48 || port == 0)
+        return INVITE_TYPO;
+    address.ip = static_cast<uint32_t>(bits >> 16);
+    address.port = port;
+    return INVITE_OK;
+}
+
+std::string reply_problem_text(invite_problem problem)
+{
+    switch (problem) {
+    case INVITE_LENGTH:
+        return "A reply code has 11 letters and digits (dashes do not count)";
+    case INVITE_SYMBOL:
+        return "A reply code has only letters and digits, without U";
+    case INVITE_TYPO:
+        return "That reply code has a typing mistake: check it with player 2";
+    default:
+        return "";
+    }
 }
 
 bool looks_like_invite(const std::string &text)

@@ -15,6 +15,16 @@ struct InviteAddress {
     uint32_t ip = 0;      // IPv4 address, the first number in the top byte
     uint16_t port = 0;    // UDP port, 1..65535
     uint64_t secret = 0;  // INVITE_SECRET_BITS random bits
+    // The host's router opens nothing by itself: the guest tells its own outside address
+    // back in a reply code, and the two games then send to each other to open both routers.
+    bool reply_needed = false;
+};
+
+// A guest's address as its router shows it to the internet, for the host that waits for
+// it to send first.
+struct ReplyAddress {
+    uint32_t ip = 0;      // IPv4 address, the first number in the top byte
+    uint16_t port = 0;    // UDP port, 1..65535
 };
 
 enum invite_problem {
@@ -33,6 +43,13 @@ invite_problem decode_invite(const std::string &text, InviteAddress &address);
 bool looks_like_invite(const std::string &text);
 // What the player is told about a code that cannot be read.
 std::string invite_problem_text(invite_problem problem);
+
+// The reply code, eleven symbols of the same alphabet with a check symbol, shown in groups
+// of four with dashes, and read like an invite code.
+std::string encode_reply(const ReplyAddress &address);
+invite_problem decode_reply(const std::string &text, ReplyAddress &address);
+// What the host is told about a reply code that cannot be read.
+std::string reply_problem_text(invite_problem problem);
 
 // "11.0.0.1" from the number, and back; false for anything but four decimal numbers 0..255.
 std::string ipv4_text(uint32_t ip);

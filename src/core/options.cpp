@@ -6,15 +6,27 @@
 #include <cstring>
 
 const char *const USAGE =
-    "usage: rovodoruvo                  two players at this keyboard\n"
-    "       rovodoruvo --host [--port N] [--no-upnp]\n"
+    "usage: rovodoruvo [STUN]           two players at this keyboard; the menu's Network\n"
+    "                                   game hosts or joins\n"
+    "       rovodoruvo --host [--port N] [--no-upnp] [STUN]\n"
     "                                   host a game over the network on UDP port N (4977);\n"
     "                                   the router is asked to let player 2 in and an invite\n"
     "                                   code is shown, unless --no-upnp\n"
-    "       rovodoruvo --join CODE       join a host by the invite code it shows\n"
+    "       rovodoruvo --join CODE [STUN]\n"
+    "                                   join a host by the invite code it shows\n"
     "       rovodoruvo --join ADDRESS[:PORT]\n"
     "                                   join a host by name or IPv4 address\n"
-    "       rovodoruvo --help           this text\n";
+    "       rovodoruvo --join-screen [STUN]\n"
+    "                                   open the Join screen, to type or paste the host\n"
+    "       rovodoruvo --help           this text\n"
+    "STUN:  --stun HOST[:PORT]          ask this STUN server (port 3478) for the outside\n"
+    "                                   address instead of the default ones; may be repeated\n"
+    "       --no-stun                   ask no STUN server\n";
+
+std::vector<StunServer> default_stun_servers()
+{
+    return {{"stun.l.google.com", 19302}, {"stun.cloudflare.com", 3478}};
+}
 
 namespace {
 
@@ -59,11 +71,13 @@ bool read_host(const std::string &text, LaunchOptions &options)
     return host_name_like(options.address) && read_port(text.substr(colon + 1), options.port);
 }
 
+} // namespace
+
 // A text is an invite code only when it reads as one, check symbol and all: a host may well
 // be called "raspberrypi", eleven letters like a code. Anything else that can be a host's
 // name is looked up as one, and one that was meant as a code keeps what is wrong with it,
 // to be told if no host answers to it either.
-bool read_address(const std::string &text, LaunchOptions &options)
+bool read_join_text(const std::string &text, LaunchOptions &options)
 {
     InviteAddress invite;
     const invite_problem problem = decode_invite(text, invite);
@@ -72,6 +86,7 @@ bool read_address(const std::string &text, LaunchOptions &options)
         options.port = invite.port;
         options.with_code = true;
         options.invite_secret = invite.secret;
+        options.reply_needed = invite.reply_needed;
         return true;
     }
     if (looks_like_invite(text))
@@ -80,6 +95,18 @@ bool read_address(const std::string &text, LaunchOptions &options)
         return true;
     options.problem = options.code_problem;
     return false;
+}
+
+namespace {
+
+// A STUN server as --stun names it: a host name or address with an optional :PORT.
+bool read_stun_server(const std::string &text, StunServer &server)
+{
+    const std::string::size_type colon = text.find(':');
+    server.name = text.substr(0, colon);
+    server.port = STUN_PORT;
+    return host_name_like(server.name) &&
+           (colon == std::string::npos || read_port(text.substr(colon + 1), server.port));
 }
 
 LaunchOptions bad(const std::string &problem = "")
@@ -96,6 +123,7 @@ LaunchOptions parse_options(int argc, const char *const argv[])
 {
     LaunchOptions options;
     bool port_given = false;
+    bool stun_given = false, no_stun = false;
     for (int i = 1; i < argc; ++i) {
         const char *const arg = argv[i];
         const bool has_value = i + 1 < argc;
@@ -107,10 +135,25 @@ LaunchOptions parse_options(int argc, const char *const argv[])
             options.mode = LAUNCH_HOST;
         } else if (std::strcmp(arg, "--join") == 0 && options.mode == LAUNCH_HOT_SEAT && has_value) {
             options.mode = LAUNCH_JOIN;
-            if (!read_address(argv[++i], options))
+            if (!read_join_text(argv[++i], options))
                 return bad(options.problem);
+        } else if (std::strcmp(arg, "--join-screen") == 0 && options.mode == LAUNCH_HOT_SEAT &&
+                   !options.open_join) {
+            options.open_join = true;
         } else if (std::strcmp(arg, "--no-upnp") == 0 && options.use_router) {
             options.use_router = false;
+        } else if (std::strcmp(arg, "--stun") == 0 && !no_stun && has_value) {
+            // The first one given replaces the default servers.
+            if (!stun_given)
+                options.stun_servers.clear();
+            stun_given = true;
+            StunServer server;
+            if (!read_stun_server(argv[++i], server))
+                return bad();
+            options.stun_servers.push_back(server);
+        } else if (std::strcmp(arg, "--no-stun") == 0 && !stun_given && !no_stun) {
+            no_stun = true;
+            options.stun_servers.clear();
         } else if (std::strcmp(arg, "--port") == 0 && !port_given && has_value) {
             port_given = true;
             if (!read_port(argv[++i], options.port))
@@ -121,6 +164,9 @@ LaunchOptions parse_options(int argc, const char *const argv[])
     }
     // The port of a guest goes with the address, and only a host has a router to ask.
     if ((port_given || !options.use_router) && options.mode != LAUNCH_HOST)
+        return bad();
+    // The Join screen is the game at one keyboard until the player joins from it.
+    if (options.open_join && options.mode != LAUNCH_HOT_SEAT)
         return bad();
     return options;
 }

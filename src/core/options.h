@@ -3,8 +3,19 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 const int DEFAULT_PORT = 4977;   // the UDP port a host listens on unless told otherwise
+const int STUN_PORT = 3478;      // a STUN server's UDP port unless told otherwise
+
+// A public STUN server, which tells a game the address and port its router shows it by.
+struct StunServer {
+    std::string name;   // a host name or an IPv4 address
+    int port = STUN_PORT;
+};
+
+// The STUN servers asked unless --stun or --no-stun says otherwise.
+std::vector<StunServer> default_stun_servers();
 
 enum launch_mode {
     LAUNCH_HOT_SEAT,   // no option: two players at this keyboard
@@ -22,13 +33,23 @@ struct LaunchOptions {
     int port = DEFAULT_PORT;  // the host's UDP port, 1..65535
     bool with_code = false;   // joined by an invite code, whose secret follows
     uint64_t invite_secret = 0;
+    bool reply_needed = false;// the code says the host's router opens nothing: the guest
+                              // answers with a reply code and both games open their routers
     bool use_router = true;   // a host asks its router to let player 2 in (--no-upnp: not)
+    // Asked for this machine's outside address, in this order (--stun, --no-stun).
+    std::vector<StunServer> stun_servers = default_stun_servers();
+    bool open_join = false;   // --join-screen: the game opens at the Join screen
     std::string problem;      // why the command line cannot be followed, beyond the usage
 };
 
 extern const char *const USAGE;
 
 LaunchOptions parse_options(int argc, const char *const argv[]);
+
+// Reads the host to join as --join TEXT reads it, into address, port and code: an invite
+// code when it reads as one, else a host's name or address with an optional :PORT. False,
+// with the problem when there is one to tell, when it is neither.
+bool read_join_text(const std::string &text, LaunchOptions &options);
 
 // What a guest is told when no host goes by the name it was given; a name that was tried as
 // an invite code first (code_problem not empty) says what is wrong with it as a code too.

@@ -14,6 +14,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <system_error>
@@ -131,6 +132,27 @@ bool in_handshake(const ENetPeer &peer)
 
 } // namespace
 
+const char *const GUEST_SYMMETRIC_TEXT =
+    "This machine's router gives every destination a port of its own, so player 1's game "
+    "cannot find it: player 1 forwards the port or turns UPnP on, and then its invite code "
+    "alone lets this game in";
+const char *const GUEST_NO_ADDRESS_TEXT =
+    "No STUN server told this game its address on the internet, so player 1's game cannot "
+    "find it: player 1 forwards the port or turns UPnP on, and then its invite code alone "
+    "lets this game in";
+
+const uint8_t PUNCH_BYTES[PUNCH_SIZE] = {'R', 'o', 'v', 'o', 'P', 'u', 'n', 'c'};
+
+// The smallest TTL that reached a STUN server has passed every router of this end's own
+// (a home's, and a provider's NAT around it); 2 passes one home router, and beyond 3 a
+// packet could reach the other end's router too soon.
+int punch_ttl(const StunReport &report)
+{
+    if (report.reach_ttl == 0)
+        return 3;
+    return std::min(3, std::max(2, report.reach_ttl));
+}
+
 NetLibrary::NetLibrary()
 {
     if (enet_initialize() != 0)
@@ -151,6 +173,7 @@ NetLink::NetLink(bool is_host_, int port_, ENetHost *host, uint16_t version, uin
       keys_(secret), handshake_since_(host->peerCount, 0),
       state_(is_host_ ? LINK_WAITING : LINK_CONNECTING)
 {
+    stun_report_.state = STUN_UNKNOWN;
 }
 
 // The link owns its ENet host from here on; its thread starts, or the network is reported
@@ -167,7 +190,7 @@ std::unique_ptr<NetLink> NetLink::start(NetLink *link)
     return owned;
 }
 
-std::unique_ptr<NetLink> NetLink::host(int port)
+std::unique_ptr<NetLink> NetLink::host(int port, const std::vector<StunServer> &stun_servers)
 {
     ENetAddress address;
     address.host = ENET_HOST_ANY;
@@ -180,7 +203,11 @@ std::unique_ptr<NetLink> NetLink::host(int port)
     ENetAddress bound;
     if (enet_socket_get_address(host->socket, &bound) == 0)
         port = bound.port;
-    return start(new NetLink(true, port, host, NET_PROTOCOL_VERSION, random_invite_secret()));
+    std::unique_ptr<NetLink> link(
+        new NetLink(true, port, host, NET_PROTOCOL_VERSION, random_invite_secret()));
+    link->stun_ = std::make_unique<StunProbe>(stun_servers, enet_time_get());
+    link->stun_report_ = link->stun_->report();
+    return start(link.release());
 }
 
 std::unique_ptr<NetLink> NetLink::join(const std::string &name, int port,
@@ -189,11 +216,15 @@ std::unique_ptr<NetLink> NetLink::join(const std::string &name, int port,
     ENetHost *const host = game_host(nullptr, 1);
     if (!host)
         throw init_error("Error joining a network game.\n\n", "No UDP socket could be opened");
-    NetLink *const link = new NetLink(false, port, host, version, 0);
+    std::unique_ptr<NetLink> link(new NetLink(false, port, host, version, 0));
     link->host_name_ = name;
     link->invitation_ = invitation;
     link->peer_address_ = name;
-    return start(link);
+    if (invitation.reply_needed) {
+        link->stun_ = std::make_unique<StunProbe>(invitation.stun_servers, enet_time_get());
+        link->stun_report_ = link->stun_->report();
+    }
+    return start(link.release());
 }
 
 NetLink::~NetLink()
@@ -275,6 +306,18 @@ void NetLink::fault(const std::string &why)
     fault_ = why;
 }
 
+StunReport NetLink::stun_report() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return stun_report_;
+}
+
+void NetLink::punch(const ReplyAddress &guest)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    punch_asked_ = guest;
+}
+
 void NetLink::set_news(const std::string &news)
 {
     std::lock_guard<std::mutex> guard(lock_);
@@ -289,6 +332,9 @@ void NetLink::run()
     while (!stop_) {
         if (!is_host && !located_ && !look_up())
             continue;
+        ask_stun();
+        guest_punch();
+        host_punch();
         act_on_fault();
         flush_outbox();
         ENetEvent event;
@@ -339,7 +385,93 @@ bool NetLink::look_up()
         std::lock_guard<std::mutex> guard(lock_);
         peer_address_ = ipv4_text(host_ip_);
     }
-    knock();
+    // Behind a router that opens nothing, a knock would only be turned away: the host's
+    // punch must come through first.
+    if (invitation_.reply_needed)
+        punching_ = true;
+    else
+        knock();
+    return true;
+}
+
+// The requests that are due go out from the link's own socket, and the game may read what
+// the servers said.
+void NetLink::ask_stun()
+{
+    if (!stun_)
+        return;
+    stun_->step(host_->socket, enet_time_get());
+    std::lock_guard<std::mutex> guard(lock_);
+    stun_report_ = stun_->report();
+}
+
+// The guest whose host's router opens nothing: once its own outside address is known (for
+// the player to read out as the reply code), it punches towards the host's address, low
+// enough never to reach the host's router; once the host's punch comes through, its own
+// router is open to the host and the host's to it, and it knocks as any guest does.
+void NetLink::guest_punch()
+{
+    if (!punching_)
+        return;
+    const StunReport &report = stun_->report();
+    if (report.state == STUN_ASKING)
+        return;
+    if (report.state != STUN_FOUND) {
+        punching_ = false;
+        end_session(report.state == STUN_SYMMETRIC ? GUEST_SYMMETRIC_TEXT : GUEST_NO_ADDRESS_TEXT);
+        return;
+    }
+    if (heard_host_) {
+        punching_ = false;
+        knock();
+        return;
+    }
+    const enet_uint32 now = enet_time_get();
+    if (punched_at_ != 0 && now - punched_at_ < GUEST_PUNCH_INTERVAL_MS)
+        return;
+    send_datagram(host_->socket, host_ip_, static_cast<uint16_t>(port), PUNCH_BYTES, PUNCH_SIZE,
+                  punch_ttl(report));
+    punched_at_ = now ? now : 1;
+}
+
+// The host, given the guest's reply code: its first punches open its own router only, the
+// ones after them reach the guest's router, which the guest's punches have opened already.
+void NetLink::host_punch()
+{
+    if (!is_host)
+        return;
+    const enet_uint32 now = enet_time_get();
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (punch_asked_.ip != 0) {
+            punch_to_ = punch_asked_;
+            punch_asked_ = ReplyAddress();
+            punch_started_ = now;
+            punches_ = 0;
+        }
+    }
+    if (punch_to_.ip == 0)
+        return;
+    if (now - punch_started_ >= HOST_PUNCH_LIMIT_MS || state() == LINK_PLAYING) {
+        punch_to_ = ReplyAddress();
+        return;
+    }
+    if (punches_ > 0 && now - punched_at_ < HOST_PUNCH_INTERVAL_MS)
+        return;
+    const int ttl = punches_ < PUNCH_LOW_TTL_COUNT && stun_ ? punch_ttl(stun_->report()) : 0;
+    send_datagram(host_->socket, punch_to_.ip, punch_to_.port, PUNCH_BYTES, PUNCH_SIZE, ttl);
+    ++punches_;
+    punched_at_ = now;
+}
+
+// A punch is swallowed wherever it comes from; the guest hears in it that the host's way is
+// open.
+bool NetLink::hear_punch(const ENetAddress &from, const uint8_t *data, std::size_t size)
+{
+    if (size != PUNCH_SIZE || std::memcmp(data, PUNCH_BYTES, PUNCH_SIZE) != 0)
+        return false;
+    if (!is_host && ntohl(from.host) == host_ip_ && from.port == port)
+        heard_host_ = true;
     return true;
 }
 
@@ -353,6 +485,11 @@ int NetLink::hear_datagram(ENetHost *host, ENetEvent *)
     const ENetAddress &from = host->receivedAddress;
     if (link->peer_ && from.host == link->peer_->address.host && from.port == link->peer_->address.port)
         link->quiet_ms_ = 0;
+    if (link->stun_ && link->stun_->hear(ntohl(from.host), from.port, host->receivedData,
+                                         host->receivedDataLength))
+        return 1;
+    if (link->hear_punch(from, host->receivedData, host->receivedDataLength))
+        return 1;
     if (link->is_host && !link->admit_knock(from, host->receivedData, host->receivedDataLength))
         return 1;
     return 0;

@@ -9,7 +9,10 @@
 #pragma once
 
 #include "admission.h"
+#include "invite.h"
 #include "net_protocol.h"
+#include "options.h"
+#include "stun.h"
 
 #include <atomic>
 #include <cstdint>
@@ -54,13 +57,39 @@ const uint32_t RETURN_LIMIT_MS = 60000;
 struct Invitation {
     bool with_code = false;
     uint64_t secret = 0;
+    // The code says the host's router opens nothing: the guest learns its own outside address
+    // from these STUN servers, for the player to tell the host as a reply code, and knocks
+    // only once the host's punch has come through both routers.
+    bool reply_needed = false;
+    std::vector<StunServer> stun_servers;
 };
+
+// What a guest is told when its router gives every destination a port of its own, and when
+// no STUN server told it its outside address: the host's punch cannot find it either way.
+extern const char *const GUEST_SYMMETRIC_TEXT;
+extern const char *const GUEST_NO_ADDRESS_TEXT;
+
+// The first few packets of a punch go only this far, so that they open this end's own router
+// (and a provider's NAT around it) but never reach the other end's router before it has
+// opened itself: that router would answer "port unreachable" and hold the port.
+int punch_ttl(const StunReport &report);
+// The punch's datagrams: a few bytes of the game's own, swallowed by the other end.
+const std::size_t PUNCH_SIZE = 8;
+extern const uint8_t PUNCH_BYTES[PUNCH_SIZE];
+// The host punches this often, the first PUNCH_LOW_TTL_COUNT at punch_ttl, for this long.
+const uint32_t HOST_PUNCH_INTERVAL_MS = 100;
+const int PUNCH_LOW_TTL_COUNT = 3;
+const uint32_t HOST_PUNCH_LIMIT_MS = 5000;
+// The guest punches this often, at punch_ttl, until it hears the host.
+const uint32_t GUEST_PUNCH_INTERVAL_MS = 200;
 
 class NetLink {
 public:
     // Hosts on a UDP port of every address of this machine (port 0: any free one, which
-    // port then tells), with a new invite secret; throws init_error when it cannot.
-    static std::unique_ptr<NetLink> host(int port);
+    // port then tells), with a new invite secret, and asks the STUN servers for the
+    // socket's outside address; throws init_error when it cannot.
+    static std::unique_ptr<NetLink> host(int port,
+                                         const std::vector<StunServer> &stun_servers = {});
     // Looks the host up and knocks at it, all on the link's thread; a name not found
     // closes the link with the problem "Cannot find the host NAME". A version other than
     // this game's own is for tests of the greeting alone.
@@ -101,6 +130,12 @@ public:
     bool receive(Message &message);
     // The game's flow met a message out of its place: the connection is dropped with why.
     void fault(const std::string &why);
+    // What the STUN servers said of this end's outside address: STUN_UNKNOWN when none
+    // was asked.
+    StunReport stun_report() const;
+    // The host sends its punch to the guest's outside address, from the reply code, so that
+    // the guest's knock finds both routers open.
+    void punch(const ReplyAddress &guest);
     // Bytes handed to ENet for sending so far (payloads only).
     long bytes_sent() const { return bytes_sent_; }
 
@@ -135,6 +170,10 @@ private:
     static int hear_datagram(_ENetHost *host, struct _ENetEvent *event);
     bool admit_knock(const _ENetAddress &from, const uint8_t *data, std::size_t size);
     void say_goodbye();
+    void ask_stun();
+    void guest_punch();
+    void host_punch();
+    bool hear_punch(const _ENetAddress &from, const uint8_t *data, std::size_t size);
 
     _ENetHost *const host_;
     const uint16_t version_;        // the version this end greets with
@@ -161,6 +200,15 @@ private:
     Token ticket_ = {};             // given by the host at the guest's welcome
     uint32_t knocked_at_ = 0;       // ENet's clock at the guest's last knock, ms
 
+    // The outside address, and the punch through both routers.
+    std::unique_ptr<StunProbe> stun_;
+    bool punching_ = false;         // guest: sending its punch, not knocking yet
+    bool heard_host_ = false;       // guest: the host's punch came through
+    ReplyAddress punch_to_;         // host: the guest's outside address while punching
+    uint32_t punch_started_ = 0;    // ENet's clock at the host's first punch, ms
+    uint32_t punched_at_ = 0;       // ENet's clock at the last punch, ms
+    int punches_ = 0;               // host: punches sent to punch_to_
+
     // What this end sent in the session, from the first the other has not said it has.
     std::deque<std::vector<uint8_t>> sent_log_;
     uint32_t log_start_ = 0;        // the number of sent_log_'s first message in the session
@@ -177,6 +225,8 @@ private:
     std::deque<Message> inbox_;
     std::deque<Message> outbox_;
     std::string fault_;            // a fault the game's flow found, for the thread to act on
+    StunReport stun_report_;       // the thread's STUN report, as last copied
+    ReplyAddress punch_asked_;     // host: a punch the game asked for, ip 0 when none
 
     std::thread thread_;
 };

@@ -35,6 +35,12 @@ std::string join_command(const std::string &target)
     return "rovodoruvo --join " + target;
 }
 
+std::string invite_announcement(const InviteAddress &invite)
+{
+    const std::string code = encode_invite(invite);
+    return "Invite code: " + code + "  (player 2 types: " + join_command(code) + ")";
+}
+
 std::string local_join(const RouterReport &report)
 {
     if (report.lan_address.empty())
@@ -390,8 +396,43 @@ std::string router_announcement(const RouterReport &report)
 {
     if (report.state != ROUTER_MAPPED)
         return router_status_line(report);
-    const std::string code = encode_invite(report.invite);
-    return "Invite code: " + code + "  (player 2 types: " + join_command(code) + ")";
+    return invite_announcement(report.invite);
+}
+
+HostReach host_reach(const RouterReport *router, const StunReport &stun, int local_port,
+                     uint64_t invite_secret)
+{
+    HostReach reach;
+    const std::string port = std::to_string(local_port);
+    // A router that may yet forward the port is waited for: its code needs no reply.
+    if (router && (router->state == ROUTER_MAPPED || router->state == ROUTER_ASKING)) {
+        if (router->state == ROUTER_MAPPED)
+            reach.code = encode_invite(router->invite);
+        reach.status = router_status_line(*router);
+        return reach;
+    }
+    if (stun.state == STUN_FOUND) {
+        InviteAddress invite;
+        invite.ip = stun.ip;
+        invite.port = stun.port;
+        invite.secret = invite_secret;
+        invite.reply_needed = true;
+        const std::string code = encode_invite(invite);
+        reach.code = code;
+        // Short, for the reply code's field goes before it on the status line.
+        reach.status = "player 2 joins with " + join_command(code);
+        reach.announcement = invite_announcement(invite);
+        reach.reply_wanted = true;
+        return reach;
+    }
+    if (stun.state == STUN_SYMMETRIC) {
+        reach.status = "No invite code: the router gives each destination a new port, so let "
+                       "player 2 host, or forward UDP port " + port + " here.";
+        reach.announcement = reach.status;
+        return reach;
+    }
+    reach.status = router ? router_status_line(*router) : "waiting for player 2 on port " + port;
+    return reach;
 }
 
 int router_lease_seconds()

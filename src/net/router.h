@@ -4,6 +4,7 @@
 #pragma once
 
 #include "invite.h"
+#include "stun.h"
 
 #include <memory>
 #include <string>
@@ -30,6 +31,23 @@ struct RouterReport {
 std::string router_status_line(const RouterReport &report);
 // The line the host prints whenever the router's answer changes, for scripts and chats.
 std::string router_announcement(const RouterReport &report);
+
+// How player 2 reaches the host, from what its router and the STUN servers said.
+struct HostReach {
+    std::string code;          // the invite code, when the host has one to give
+    std::string status;        // the host's status line while it waits
+    std::string announcement;  // a line for standard output decided by the STUN servers'
+                               // answer, empty when the router's own lines say it all
+    bool reply_wanted = false; // the invite code out asks player 2 for a reply code
+};
+
+// A router that forwards the port gives the plain invite code; otherwise a router that
+// keeps one outside port for every destination gives a code of the address the STUN
+// servers saw, which asks for a reply code; a router that gives every destination a port
+// of its own gives no code, and the host says what works instead. router: none when it was
+// not asked.
+HostReach host_reach(const RouterReport *router, const StunReport &stun, int local_port,
+                     uint64_t invite_secret);
 
 // Mapping lease asked of the router, renewed at half time while the game hosts.
 const int ROUTER_LEASE_SECONDS = 3600;

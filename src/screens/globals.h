@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 
 #include "../../data/texture.h"
 #include "../../data/images.h"
@@ -52,6 +53,11 @@ struct Context {
 
     // The program's reading of the keyboard and the mouse since its last reading.
     std::function<Input()> read_input;
+    // X's selections, as the program reads and takes them: the text of CLIPBOARD (Ctrl+V)
+    // and of PRIMARY (the middle button), nothing when none; and CLIPBOARD taken with a
+    // text of the game's, true when it is held.
+    std::function<std::string()> read_clipboard, read_primary;
+    std::function<bool(const std::string &)> copy_to_clipboard;
     Input input;       // this frame's reading, once the controls card has taken its keys
     CardKeys card;     // the controls card: shown or not, and the ESC it holds
     long frames_shown = 0;   // frames shown since start-up

@@ -14,11 +14,14 @@ bool Input::any_press() const
 void Input::forget_presses()
 {
     presses.fill(0);
+    control_presses.fill(0);
     button_presses.fill(0);
+    typed.clear();
 }
 
 void card_takes_keys(CardKeys &card, Input &input)
 {
+    const bool covered = card.shown;
     if (input.presses[KEY_F1] % 2 != 0)
         card.shown = !card.shown;
     input.presses[KEY_F1] = 0;
@@ -35,6 +38,10 @@ void card_takes_keys(CardKeys &card, Input &input)
     // A tap that hid the card and was let go before this reading is still the card's.
     if (!input.key(KEY_ESC))
         card.esc_taken = false;
+    // The card covers the screen: what is typed while it is up, or in the reading that
+    // brings it up or takes it away, goes nowhere.
+    if (covered || card.shown)
+        input.typed.clear();
     if (takes_esc) {
         input.presses[KEY_ESC] = 0;
         input.held[KEY_ESC] = false;
@@ -49,10 +56,13 @@ void read_frame_input(Context &ctx, bool keep_presses)
     if (keep_presses) {
         // What the card took of the reading before is gone from it already.
         const auto add = [](uint8_t &count, uint8_t more) { count = static_cast<uint8_t>(std::min(255, count + more)); };
-        for (int which = 0; which < KEY_COUNT; ++which)
+        for (int which = 0; which < KEY_COUNT; ++which) {
             add(ctx.input.presses[which], before.presses[which]);
+            add(ctx.input.control_presses[which], before.control_presses[which]);
+        }
         for (int which = 0; which < BUTTON_COUNT; ++which)
             add(ctx.input.button_presses[which], before.button_presses[which]);
+        ctx.input.typed.insert(0, before.typed);
     }
     card_takes_keys(ctx.card, ctx.input);
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 // Keys are numbered by Allegro's scancodes (KEY_A, KEY_ESC, ...), all below KEY_COUNT.
 const int KEY_COUNT = 128;
@@ -19,17 +20,23 @@ enum mouse_button {
 struct Input {
     std::array<bool, KEY_COUNT> held{};        // keys down as the frame reads them
     std::array<uint8_t, KEY_COUNT> presses{};  // times each key went down since the last reading
+    std::array<uint8_t, KEY_COUNT> control_presses{};  // of those, the times Ctrl was held as it did
     std::array<bool, BUTTON_COUNT> button_held{};
     std::array<uint8_t, BUTTON_COUNT> button_presses{};
     int mouse_x = 0, mouse_y = 0;              // the pointer, screen pixels
+    std::string typed;   // the printable characters typed since the last reading, in order;
+                         // a key held with Ctrl types nothing
 
     bool key(int scancode) const { return held[scancode]; }
     bool pressed(int scancode) const { return presses[scancode] > 0; }
+    // Pressed with Ctrl held (Ctrl+V): told by the press itself, however soon both keys
+    // were let go again.
+    bool pressed_with_control(int scancode) const { return control_presses[scancode] > 0; }
     bool button(mouse_button which) const { return button_held[which]; }
     bool clicked(mouse_button which) const { return button_presses[which] > 0; }
     // Any key or any mouse button went down since the last reading.
     bool any_press() const;
-    // Forgets every press, keeping what is held.
+    // Forgets every press and every typed character, keeping what is held.
     void forget_presses();
 };
 

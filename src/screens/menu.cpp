@@ -1,4 +1,4 @@
-// The main menu: the picture with its five items, the hover sound, the drawn pointer.
+// The main menu: the picture with its six items, the hover sound, the drawn pointer.
 #include "menu.h"
 
 #include "misc.h"
@@ -7,13 +7,14 @@
 
 #include <cstdio>
 
-const MenuItem MENU_ITEMS[5] = {
+const MenuItem MENU_ITEMS[6] = {
     {11, 174, 130, 192, 10, 173, 131, 193, CHOICE_SINGLE},
     {134, 208, 232, 221, 133, 207, 233, 222, CHOICE_BEST_OF_THREE},
     // The best-of-five outline sits on the item's first and last hot columns.
     {266, 164, 365, 179, 266, 163, 365, 180, CHOICE_BEST_OF_FIVE},
     {187, 356, 285, 372, 186, 355, 286, 373, CHOICE_EXIT},
     {150, 330, 321, 346, 149, 329, 322, 347, CHOICE_PLAYER2},
+    {256, 202, 375, 220, 255, 201, 376, 221, CHOICE_NETWORK},
 };
 
 namespace {

@@ -12,10 +12,11 @@ struct MenuItem {
     menu_choice result;
 };
 
-// In the order they are tested: single game, best of three, best of five, exit, and who
-// plays player 2.
-extern const MenuItem MENU_ITEMS[5];
+// In the order they are tested: single game, best of three, best of five, exit, who
+// plays player 2, and the network game.
+extern const MenuItem MENU_ITEMS[6];
 const int PLAYER2_ITEM = 4;   // MENU_ITEMS' index of who plays player 2
+const int NETWORK_ITEM = 5;   // MENU_ITEMS' index of the network game
 
 // The words on the fifth item for each choice.
 const char *player2_label_text(player2_choice choice);
@@ -39,7 +40,7 @@ bool hover_sound_due(const MenuItem *item, bool &choice_flag);
 // The menu's pictures and where they stand, made ready on the first visit: copies
 // of the datafile's pictures kept by the graphics driver, so no frame uploads them again.
 struct MenuPictures {
-    BITMAP *picture = nullptr;   // the menu picture with the five items on it
+    BITMAP *picture = nullptr;   // the menu picture with the six items on it
     BITMAP *logo = nullptr;      // fills the bottom-right corner
     BITMAP *version = nullptr;   // the version line, written once
     BITMAP *controls_hint = nullptr;   // "F1: controls", bottom-left, written once

@@ -4,18 +4,20 @@
 
 #include "invite.h"
 
+#include <cctype>
 #include <string>
 
 namespace {
 
 const char ALPHABET[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
 
-InviteAddress address_of(const char *ip, int port, uint64_t secret)
+InviteAddress address_of(const char *ip, int port, uint64_t secret, bool reply_needed = false)
 {
     InviteAddress address;
     EXPECT_TRUE(read_ipv4(ip, address.ip)) << ip;
     address.port = static_cast<uint16_t>(port);
     address.secret = secret;
+    address.reply_needed = reply_needed;
     return address;
 }
 
@@ -26,6 +28,9 @@ const InviteAddress SAMPLES[] = {
     address_of("203.0.113.77", 4978, 1),
     address_of("81.2.69.160", 20000, 0x8000000000ULL),
     address_of("1.2.3.4", 65534, 0x123456789aULL),
+    // Hosts whose routers open nothing: their guests answer with a reply code.
+    address_of("11.0.0.1", 4977, 0x5a3c91e07bULL, true),
+    address_of("255.255.255.255", 65535, INVITE_SECRET_MASK, true),
 };
 
 TEST(Invite, RoundTripsInTwentyThreeCharacters)
@@ -40,6 +45,7 @@ TEST(Invite, RoundTripsInTwentyThreeCharacters)
         EXPECT_EQ(back.ip, sample.ip) << code;
         EXPECT_EQ(back.port, sample.port) << code;
         EXPECT_EQ(back.secret, sample.secret) << code;
+        EXPECT_EQ(back.reply_needed, sample.reply_needed) << code;
     }
     // Two hosts at one address and port differ by their secrets alone.
     EXPECT_NE(encode_invite(address_of("11.0.0.1", 4977, 1)), encode_invite(address_of("11.0.0.1", 4977, 2)));
@@ -188,3 +194,76 @@ TEST(Invite, AddressesTheInternetCannotReach)
 }
 
 } // namespace
+
+namespace {
+
+ReplyAddress reply_of(const char *ip, int port)
+{
+    ReplyAddress address;
+    EXPECT_TRUE(read_ipv4(ip, address.ip)) << ip;
+    address.port = static_cast<uint16_t>(port);
+    return address;
+}
+
+const ReplyAddress REPLIES[] = {
+    reply_of("11.0.1.2", 4977), reply_of("0.0.0.0", 1), reply_of("255.255.255.255", 65535),
+    reply_of("81.2.69.160", 40001),
+};
+
+} // namespace
+
+// The reply code is read over the phone too: short, dashed, and every single mistyped
+// symbol is caught.
+TEST(ReplyCode, RoundTripsAndCatchesEveryMistypedSymbol)
+{
+    for (const ReplyAddress &sample : REPLIES) {
+        const std::string code = encode_reply(sample);
+        ASSERT_EQ(code.size(), 13u) << code;
+        EXPECT_EQ(code[4], '-');
+        EXPECT_EQ(code[9], '-');
+        ReplyAddress back;
+        ASSERT_EQ(decode_reply(code, back), INVITE_OK) << code;
+        EXPECT_EQ(back.ip, sample.ip) << code;
+        EXPECT_EQ(back.port, sample.port) << code;
+        std::string bare;
+        for (const char c : code)
+            bare += c == '-' ? "" : std::string(1, static_cast<char>(std::tolower(c)));
+        ASSERT_EQ(decode_reply(bare, back), INVITE_OK) << bare;
+        EXPECT_EQ(back.port, sample.port) << bare;
+        for (std::string::size_type at = 0; at < code.size(); ++at) {
+            if (code[at] == '-')
+                continue;
+            for (const char *typed = ALPHABET; *typed; ++typed) {
+                if (*typed == code[at])
+                    continue;
+                std::string wrong = code;
+                wrong[at] = *typed;
+                EXPECT_EQ(decode_reply(wrong, back), INVITE_TYPO) << code << " -> " << wrong;
+            }
+        }
+    }
+}
+
+TEST(ReplyCode, RefusesWhatNoReplyCodeLooksLike)
+{
+    const std::string code = encode_reply(REPLIES[0]);
+    const struct {
+        std::string text;
+        invite_problem problem;
+    } cases[] = {
+        {"", INVITE_LENGTH},
+        {code.substr(0, 12), INVITE_LENGTH},
+        {code + "0", INVITE_LENGTH},
+        // An invite code pasted where the reply code goes.
+        {encode_invite(SAMPLES[0]), INVITE_LENGTH},
+        {code.substr(0, 12) + "U", INVITE_SYMBOL},
+        {code.substr(0, 5) + " " + code.substr(5), INVITE_SYMBOL},
+        // All-zero data says port 0, which no guest has.
+        {"0000-0000-000", INVITE_TYPO},
+    };
+    for (const auto &c : cases) {
+        ReplyAddress back;
+        EXPECT_EQ(decode_reply(c.text, back), c.problem) << c.text;
+        EXPECT_FALSE(reply_problem_text(c.problem).empty());
+    }
+}

@@ -106,6 +106,19 @@ TEST(Options, MalformedGiveTheUsage)
         {"--no-upnp"},
         {"--join", "a", "--no-upnp"},
         {"--host", "--no-upnp", "--no-upnp"},
+        {"--host", "--stun"},
+        {"--host", "--stun", ""},
+        {"--host", "--stun", "stun.example.org:"},
+        {"--host", "--stun", "stun.example.org:0"},
+        {"--host", "--stun", "stun example"},
+        {"--host", "--no-stun", "--no-stun"},
+        {"--host", "--no-stun", "--stun", "a"},
+        {"--join", "a", "--stun", "b", "--no-stun"},
+        {"--join-screen", "--join-screen"},
+        {"--join-screen", "--host"},
+        {"--join", "a", "--join-screen"},
+        {"--join-screen", "--port", "5000"},
+        {"--join-screen", "a"},
     };
     for (const auto &args : cases)
         EXPECT_EQ(parse(args).mode, LAUNCH_BAD) << args.back();
@@ -169,6 +182,70 @@ TEST(Options, HostAsksItsRouterUnlessTold)
     EXPECT_TRUE(parse({"--host"}).use_router);
     EXPECT_FALSE(parse({"--host", "--no-upnp"}).use_router);
     EXPECT_FALSE(parse({"--no-upnp", "--host", "--port", "6000"}).use_router);
+}
+
+// The STUN servers asked: the default ones, the ones --stun names instead (in their order,
+// port 3478 unless given), or none.
+TEST(Options, StunServersReplaceTheDefaultOnes)
+{
+    const std::vector<StunServer> defaults = default_stun_servers();
+    ASSERT_GE(defaults.size(), 2u);
+    const struct {
+        std::vector<const char *> args;
+        std::vector<std::pair<std::string, int>> servers;   // empty: none
+        bool defaults;
+    } cases[] = {
+        {{"--host"}, {}, true},
+        {{"--join", "127.0.0.1"}, {}, true},
+        {{"--host", "--no-stun"}, {}, false},
+        {{"--join", CODE.c_str(), "--no-stun"}, {}, false},
+        {{"--host", "--stun", "11.0.2.1"}, {{"11.0.2.1", 3478}}, false},
+        {{"--stun", "11.0.2.1:5000", "--host", "--stun", "stun.example.org"},
+         {{"11.0.2.1", 5000}, {"stun.example.org", 3478}}, false},
+        {{"--join", CODE.c_str(), "--stun", "11.0.2.2"}, {{"11.0.2.2", 3478}}, false},
+    };
+    for (const auto &c : cases) {
+        const LaunchOptions options = parse(c.args);
+        ASSERT_NE(options.mode, LAUNCH_BAD) << c.args.back();
+        if (c.defaults) {
+            ASSERT_EQ(options.stun_servers.size(), defaults.size());
+            for (std::size_t i = 0; i < defaults.size(); ++i) {
+                EXPECT_EQ(options.stun_servers[i].name, defaults[i].name);
+                EXPECT_EQ(options.stun_servers[i].port, defaults[i].port);
+            }
+            continue;
+        }
+        ASSERT_EQ(options.stun_servers.size(), c.servers.size()) << c.args.back();
+        for (std::size_t i = 0; i < c.servers.size(); ++i) {
+            EXPECT_EQ(options.stun_servers[i].name, c.servers[i].first);
+            EXPECT_EQ(options.stun_servers[i].port, c.servers[i].second);
+        }
+    }
+}
+
+// A code of a host whose router opens nothing tells the guest to answer with a reply code.
+TEST(Options, CodeSaysWhetherAReplyIsNeeded)
+{
+    InviteAddress invite = sample_invite();
+    EXPECT_FALSE(parse({"--join", CODE.c_str()}).reply_needed);
+    invite.reply_needed = true;
+    const std::string flagged = encode_invite(invite);
+    const LaunchOptions options = parse({"--join", flagged.c_str()});
+    EXPECT_EQ(options.mode, LAUNCH_JOIN);
+    EXPECT_TRUE(options.reply_needed);
+    EXPECT_EQ(options.address, "11.0.0.1");
+    EXPECT_EQ(options.invite_secret, sample_invite().secret);
+    EXPECT_FALSE(parse({"--join", "127.0.0.1"}).reply_needed);
+}
+
+// The desktop's "Join a network game" opens the Join screen; the game is otherwise the one
+// at this keyboard. (A bare --join stays a usage error, as the table above holds.)
+TEST(Options, JoinScreenOpensTheGameAtOneKeyboard)
+{
+    const LaunchOptions screen = parse({"--join-screen"});
+    EXPECT_EQ(screen.mode, LAUNCH_HOT_SEAT);
+    EXPECT_TRUE(screen.open_join);
+    EXPECT_FALSE(parse({}).open_join);
 }
 
 } // namespace

@@ -79,12 +79,17 @@ start_side() {
     if [ "$which" = host ]; then
         CAPTION=$HOST_CAPTION
         # On loopback there is no router to ask: only a test of the router sets ASK_ROUTER.
+        # No STUN server on the internet is asked from a test: a test's own come with --stun
+        # in NET_OPTIONS.
         GAME_OPTIONS="--host --port $NET_PORT"
         [ -n "${ASK_ROUTER:-}" ] || GAME_OPTIONS+=" --no-upnp"
+        [[ " ${NET_OPTIONS:-} " == *" --stun "* ]] || GAME_OPTIONS+=" --no-stun"
     else
         CAPTION=$GUEST_CAPTION
         GAME_OPTIONS="--join ${GUEST_JOINS:-127.0.0.1:$NET_PORT}"
     fi
+    # Options of a test's own for both sides, such as the STUN servers of its lab.
+    GAME_OPTIONS+=${NET_OPTIONS:+ $NET_OPTIONS}
     # The host's random numbers are fixed; NET_PRELOAD goes into both games. A sanitizer
     # build wants its runtime first, and its own preloaded library after ours.
     local preload=${NET_PRELOAD:-}
@@ -130,10 +135,11 @@ join_guest() {
     note "player 2 has joined"
 }
 
-# The host's status line in the menu's top-left corner, kept under a name to compare with.
+# The host's status line in the menu's top-left corner (its first STATUS_W pixels, 400 by
+# default), kept under a name to compare with.
 status_line() {
     grab
-    cut_out 0 0 400 14 "$SCRATCH/status_$1.png"
+    cut_out 0 0 "${STATUS_W:-400}" 14 "$SCRATCH/status_$1.png"
 }
 status_line_is_now() { status_line "$1"; }
 status_line_is_not() {

@@ -18,124 +18,43 @@ if [ "$(id -u)" != 0 ]; then
     exit 77
 fi
 
-# Names of this run's own: parallel runs never meet. A run killed before its clean-up
-# left namespaces named after its process; those whose process is gone are removed.
+# The small internet, named after this run (nat_lab.sh): home -- router -- internet.
 NS=rvd$$
+LAB=$NS
+source "$SOURCE_DIR/tests/e2e/nat_lab.sh"
 HOME_NS=$NS-home ROUTER_NS=$NS-router INTERNET_NS=$NS-inet
 HOME_IP=198.51.100.2 ROUTER_INSIDE=198.51.100.1 ROUTER_OUTSIDE=11.0.0.1 GUEST_IP=11.0.0.20
 STRANGER_IP=11.0.0.30
-ROUTER_DIR=$(mktemp -d)
-ROUTER_LOG=$ROUTER_DIR/miniupnpd.log
 # The host's settled status lines, kept past the scratch folder of the game that showed
 # them: each start of a side begins a new one.
 KEPT=$(mktemp -d)
-ROUTER_PID=
 HOST_XVFB=
 
-remove_namespaces() {  # prefix
-    local ns pid
-    for ns in $(ip netns list | awk '{print $1}' | grep "^$1-"); do
-        for pid in $(ip netns pids "$ns" 2>/dev/null); do
-            kill -KILL "$pid" 2>/dev/null
-        done
-        ip netns del "$ns" 2>/dev/null
-    done
-    rm -rf /etc/netns/"$1"-*
-}
-
-for stale in $(ip netns list | sed -n 's/^rvd\([0-9]*\)-home.*/\1/p'); do
-    kill -0 "$stale" 2>/dev/null || remove_namespaces "rvd$stale"
-done
-
-eval "games_$(declare -f net_cleanup)"
+eval "lab_$(declare -f net_cleanup)"
 net_cleanup() {
-    games_net_cleanup
+    lab_net_cleanup
     [ -n "$HOST_XVFB" ] && kill "$HOST_XVFB" 2>/dev/null
-    remove_namespaces "$NS"
-    rm -rf "$ROUTER_DIR" "$KEPT"
+    rm -rf "$KEPT"
 }
 trap net_cleanup EXIT
-trap 'exit 1' INT TERM HUP
 
-in_ns() { ip netns exec "$@"; }
-
-# home -- router -- internet, each link a veth pair.
+# home -- router -- internet, each link a veth pair. Only the home has a way out, through
+# its router; the internet knows no home network.
 make_internet() {
-    local ns
-    for ns in "$HOME_NS" "$ROUTER_NS" "$INTERNET_NS"; do
-        ip netns add "$ns" || fail "cannot make the network namespace $ns"
-        ip -n "$ns" link set lo up
-    done
-    ip link add "$NS-h" netns "$HOME_NS" type veth peer name "$NS-ri" netns "$ROUTER_NS" &&
-        ip link add "$NS-ro" netns "$ROUTER_NS" type veth peer name "$NS-i" netns "$INTERNET_NS" ||
-        fail "cannot make the veth pairs"
-    ip -n "$HOME_NS" addr add "$HOME_IP/24" dev "$NS-h"
-    ip -n "$ROUTER_NS" addr add "$ROUTER_INSIDE/24" dev "$NS-ri"
-    ip -n "$ROUTER_NS" addr add "$ROUTER_OUTSIDE/24" dev "$NS-ro"
-    ip -n "$INTERNET_NS" addr add "$GUEST_IP/24" dev "$NS-i"
+    lab_namespace home router inet
+    lab_link home h "$HOME_IP/24" router ri "$ROUTER_INSIDE/24"
+    lab_link router ro "$ROUTER_OUTSIDE/24" inet i "$GUEST_IP/24"
     ip -n "$INTERNET_NS" addr add "$STRANGER_IP/24" dev "$NS-i"
-    ip -n "$HOME_NS" link set "$NS-h" up
-    ip -n "$ROUTER_NS" link set "$NS-ri" up
-    ip -n "$ROUTER_NS" link set "$NS-ro" up
-    ip -n "$INTERNET_NS" link set "$NS-i" up
-    # Only the home has a way out, through its router; the internet knows no home network.
     ip -n "$HOME_NS" route add default via "$ROUTER_INSIDE"
-    in_ns "$ROUTER_NS" sysctl -qw net.ipv4.ip_forward=1
-    # miniupnpd's own structure: Debian's nft_init.sh cannot run (the functions file it
-    # reads is missing). The router lets in from outside only what miniupnpd maps.
-    in_ns "$ROUTER_NS" nft -f - <<EOF || fail "cannot load the router's nftables rules"
-table inet filter {
-    chain miniupnpd {
-    }
-    chain prerouting_miniupnpd {
-    }
-    chain postrouting_miniupnpd {
-    }
-    chain forward {
-        type filter hook forward priority 0; policy drop;
-        ct state established,related accept
-        iifname "$NS-ri" accept
-        jump miniupnpd
-    }
-    chain prerouting {
-        type nat hook prerouting priority -100; policy accept;
-        jump prerouting_miniupnpd
-    }
-    chain postrouting {
-        type nat hook postrouting priority 100; policy accept;
-        jump postrouting_miniupnpd
-        oifname "$NS-ro" masquerade
-    }
-}
-EOF
+    lab_router router ri ro
     note "home $HOME_IP behind router $ROUTER_OUTSIDE, guest $GUEST_IP and a stranger $STRANGER_IP on the internet"
 }
 
 start_router() {
-    cat >"$ROUTER_DIR/miniupnpd.conf" <<EOF
-ext_ifname=$NS-ro
-listening_ip=$NS-ri
-port=0
-enable_upnp=yes
-enable_natpmp=no
-secure_mode=yes
-uuid=3b4d2a1e-0c5f-4e7a-9d21-7f3a1b2c4d5e
-allow 1024-65535 198.51.100.0/24 1024-65535
-deny 0-65535 0.0.0.0/0 0-65535
-EOF
-    # Not through in_ns: the process id must be miniupnpd's own, to stop it.
-    ip netns exec "$ROUTER_NS" miniupnpd -f "$ROUTER_DIR/miniupnpd.conf" -d -P "$ROUTER_DIR/miniupnpd.pid" \
-        >"$ROUTER_LOG" 2>&1 &
-    ROUTER_PID=$!
-    wait_until "miniupnpd to listen" grep -q "HTTP listening on port" "$ROUTER_LOG"
+    lab_upnp router ri ro 198.51.100.0/24
+    ROUTER_LOG=$UPNP_LOG
 }
-
-stop_router() {
-    kill "$ROUTER_PID"
-    wait "$ROUTER_PID" 2>/dev/null
-    ROUTER_PID=
-    [ -z "$(ip netns pids "$ROUTER_NS")" ] || fail "miniupnpd did not stop"
-}
+stop_router() { lab_stop_upnp; }
 
 # upnpc from a client at home, its output on standard output. On a loaded machine the
 # router can miss the 2 s that upnpc gives it to answer the search: upnpc is run again
@@ -327,7 +246,7 @@ wait_for_exit
 # second for it at most, where a host that waited for the router's answer would not end.
 # The half second itself is timed by test_router.cpp, on a network of its own: here the
 # host must be gone within 10 s of the press of Exit, however loaded the machine.
-STALLING_LOG=$ROUTER_DIR/stalling.log
+STALLING_LOG=$LAB_DIR/stalling.log
 ip netns exec "$ROUTER_NS" python3 "$SOURCE_DIR/tests/support/stalling_router.py" "$ROUTER_INSIDE" 300 \
     >"$STALLING_LOG" 2>&1 &
 STALLING_PID=$!

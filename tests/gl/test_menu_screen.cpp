@@ -1,6 +1,7 @@
 // The main menu in a real 800 x 600 window, played with real X input sent through XTest
-// from a second thread: what each click chooses, the last frame shown before it, pixel
-// for pixel, and the fifth item's words as each click moves who plays player 2.
+// from a second thread: what each click chooses (the network game's item as every other),
+// the last frame shown before it, pixel for pixel, and the fifth item's words as each
+// click moves who plays player 2.
 // GoogleTest first: the X11 headers that come with AllegroGL define None as a macro.
 #include <gtest/gtest.h>
 

@@ -158,7 +158,7 @@ TEST_F(InternetTest, AStrangerWithoutTheCodeIsNeverAnsweredButTheCodeLetsItIn)
     EXPECT_EQ(host->state(), LINK_WAITING);
 
     guest = in_space(stranger_space, [&] {
-        return NetLink::join("11.0.3.1", host->port, Invitation{true, host->invite_secret});
+        return NetLink::join("11.0.3.1", host->port, Invitation{true, host->invite_secret, false, {}});
     });
     ASSERT_TRUE(within_seconds([&] {
         return host->state() == LINK_PLAYING && guest->state() == LINK_PLAYING;
@@ -316,13 +316,13 @@ TEST_F(GuestsTest, OneAddressHoldsAtMostTwoKnocksAtOnce)
 // then gets in.
 TEST_F(GuestsTest, AWrongInviteCodeIsRefusedInWords)
 {
-    guest = NetLink::join("127.0.0.1", host->port, Invitation{true, host->invite_secret ^ 1});
+    guest = NetLink::join("127.0.0.1", host->port, Invitation{true, host->invite_secret ^ 1, false, {}});
     ASSERT_TRUE(within_seconds([&] { return guest->state() == LINK_CLOSED; }));
     EXPECT_EQ(guest->problem().rfind("The host lets in only a player with its invite code", 0), 0u)
         << guest->problem();
     EXPECT_EQ(host_news(), "Refused a wrong invite code from 127.0.0.1");
     EXPECT_EQ(host->state(), LINK_WAITING);
-    join(Invitation{true, host->invite_secret});
+    join(Invitation{true, host->invite_secret, false, {}});
 }
 
 // The line between the guest and the host, which a test can cut, and mend from another

@@ -66,6 +66,79 @@ TEST(Router, WhatTheHostSays)
     }
 }
 
+// Which code the host gives, from its router's answer and the STUN servers': the plain code
+// of a forwarded port whatever STUN said; a code that asks for a reply, of the address STUN
+// saw, when the router forwards nothing; no code at all, and what works instead, behind a
+// router that gives every destination a port of its own.
+TEST(Router, TheCodeFollowsTheRouterThenStun)
+{
+    RouterReport router;
+    router.local_port = 4977;
+    router.lan_address = "198.51.100.2";
+    router.invite.ip = ip_of("11.0.0.1");
+    router.invite.port = 4978;
+    router.invite.secret = 0x5a3c91e07bULL;
+    StunReport found;
+    found.state = STUN_FOUND;
+    found.ip = ip_of("11.0.1.1");
+    found.port = 4977;
+    StunReport symmetric = found;
+    symmetric.state = STUN_SYMMETRIC;
+    StunReport asking, unknown;
+    unknown.state = STUN_UNKNOWN;
+
+    InviteAddress flagged;
+    flagged.ip = found.ip;
+    flagged.port = found.port;
+    flagged.secret = router.invite.secret;
+    flagged.reply_needed = true;
+    const std::string flagged_code = encode_invite(flagged);
+    const std::string symmetric_line =
+        "No invite code: the router gives each destination a new port, so let player 2 host, or "
+        "forward UDP port 4977 here.";
+
+    const struct {
+        const char *what;
+        router_state router;   // ROUTER_LOST with asked false: the router was not asked
+        bool asked;
+        StunReport stun;
+        std::string code;      // in the status line, empty when none
+        bool reply_wanted;
+        std::string announcement;
+    } cases[] = {
+        {"mapped", ROUTER_MAPPED, true, found, encode_invite(router.invite), false, ""},
+        {"mapped, symmetric", ROUTER_MAPPED, true, symmetric, encode_invite(router.invite), false, ""},
+        {"router asking", ROUTER_ASKING, true, found, "", false, ""},
+        {"no router, found", ROUTER_NONE, true, found, flagged_code, true,
+         "Invite code: " + flagged_code + "  (player 2 types: rovodoruvo --join " + flagged_code + ")"},
+        {"private router, found", ROUTER_PRIVATE, true, found, flagged_code, true,
+         "Invite code: " + flagged_code + "  (player 2 types: rovodoruvo --join " + flagged_code + ")"},
+        {"not asked, found", ROUTER_LOST, false, found, flagged_code, true,
+         "Invite code: " + flagged_code + "  (player 2 types: rovodoruvo --join " + flagged_code + ")"},
+        {"no router, symmetric", ROUTER_NONE, true, symmetric, "", false, symmetric_line},
+        {"no router, still asking", ROUTER_NONE, true, asking, "", false, ""},
+        {"no router, unknown", ROUTER_NONE, true, unknown, "", false, ""},
+        {"not asked, unknown", ROUTER_LOST, false, unknown, "", false, ""},
+    };
+    for (const auto &c : cases) {
+        router.state = c.router;
+        const HostReach reach = host_reach(c.asked ? &router : nullptr, c.stun, 4977, router.invite.secret);
+        EXPECT_EQ(reach.reply_wanted, c.reply_wanted) << c.what;
+        EXPECT_EQ(reach.announcement, c.announcement) << c.what;
+        if (!c.code.empty()) {
+            EXPECT_NE(reach.status.find("rovodoruvo --join " + c.code), std::string::npos)
+                << c.what << ": " << reach.status;
+        } else {
+            for (const std::string &code : {encode_invite(router.invite), flagged_code})
+                EXPECT_EQ(reach.status.find(code), std::string::npos) << c.what << ": " << reach.status;
+        }
+    }
+    router.state = ROUTER_NONE;
+    EXPECT_EQ(host_reach(&router, symmetric, 4977, 1).status, symmetric_line);
+    EXPECT_EQ(host_reach(&router, unknown, 4977, 1).status, router_status_line(router));
+    EXPECT_EQ(host_reach(nullptr, unknown, 4977, 1).status, "waiting for player 2 on port 4977");
+}
+
 // The lease asked of the router: an hour, unless a test of the renewal asks for fewer
 // seconds through the environment; anything else there leaves the hour.
 TEST(Router, TheLeaseAsked)

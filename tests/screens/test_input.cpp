@@ -233,3 +233,54 @@ TEST(ScreenInput, TheEscThatHidesTheCardNeverLeavesAPhase)
         EXPECT_FALSE(ctx.card.shown);
     }
 }
+
+// Characters typed reach a screen in the order they were typed, also across a reading that
+// nothing acted on yet; while the controls card covers the screen, they go nowhere.
+TEST(ScreenInput, TypedCharactersKeepTheirOrderAndTheCardSwallowsThem)
+{
+    const auto typing = [](const char *text, int f1 = 0) {
+        Input input = reading_of(f1, false, 0, false);
+        input.typed = text;
+        return input;
+    };
+    Context ctx;
+    auto reader = std::make_shared<ScriptedReader>();
+    reader->readings = {typing("ab"), typing("c"), typing("d", 1), typing("e"), typing("f", 1), typing("g")};
+    ctx.read_input = [reader] { return (*reader)(); };
+
+    read_frame_input(ctx);
+    read_frame_input(ctx, true);
+    EXPECT_EQ(ctx.input.typed, "abc");
+    read_frame_input(ctx);
+    EXPECT_TRUE(ctx.card.shown);
+    EXPECT_EQ(ctx.input.typed, "") << "typed with the card coming up";
+    read_frame_input(ctx);
+    EXPECT_EQ(ctx.input.typed, "") << "typed under the card";
+    read_frame_input(ctx);
+    EXPECT_FALSE(ctx.card.shown);
+    EXPECT_EQ(ctx.input.typed, "") << "typed as the card went";
+    read_frame_input(ctx);
+    EXPECT_EQ(ctx.input.typed, "g");
+    ctx.input.forget_presses();
+    EXPECT_EQ(ctx.input.typed, "");
+}
+
+// Ctrl+V is told by the press of V itself: kept, as every press is, across a reading that
+// nothing acted on, and gone with the other presses.
+TEST(ScreenInput, APressWithCtrlHeldIsKeptLikeAnyPress)
+{
+    Input with_control;
+    with_control.presses[KEY_V] = 1;
+    with_control.control_presses[KEY_V] = 1;
+    Context ctx;
+    auto reader = std::make_shared<ScriptedReader>();
+    reader->readings = {with_control, Input()};
+    ctx.read_input = [reader] { return (*reader)(); };
+
+    read_frame_input(ctx);
+    read_frame_input(ctx, true);
+    EXPECT_TRUE(ctx.input.pressed_with_control(KEY_V));
+    EXPECT_FALSE(ctx.input.pressed_with_control(KEY_C));
+    ctx.input.forget_presses();
+    EXPECT_FALSE(ctx.input.pressed_with_control(KEY_V));
+}

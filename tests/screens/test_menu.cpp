@@ -1,5 +1,5 @@
-// The main menu's hot areas, outlines, picture placement, hover sound rule, and the
-// fifth item's choices of who plays player 2.
+// The main menu's hot areas (the network game's among them), outlines, picture placement,
+// hover sound rule, and the fifth item's choices of who plays player 2.
 // gtest before the game's headers: X11, which AllegroGL brings in, defines None.
 #include <gtest/gtest.h>
 
@@ -40,6 +40,9 @@ TEST(MenuItems, HotAreasIncludeBothEndsAndNothingBeyond)
         // who plays player 2: x 150..321, y 330..346, just above exit
         {150, 330, CHOICE_PLAYER2}, {321, 346, CHOICE_PLAYER2}, {149, 338, NONE},
         {322, 338, NONE}, {236, 329, NONE}, {236, 347, NONE}, {236, 351, NONE},
+        // network game: x 256..375, y 202..220, under best of five and right of best of three
+        {256, 202, CHOICE_NETWORK}, {375, 220, CHOICE_NETWORK}, {255, 210, NONE},
+        {376, 210, NONE}, {300, 201, NONE}, {300, 221, NONE},
         // off the picture altogether
         {-5, -5, NONE}, {0, 0, NONE},
     };
@@ -61,6 +64,7 @@ TEST(MenuItems, OutlinesFrameTheirItems)
         {CHOICE_BEST_OF_FIVE, 266, 163, 365, 180},
         {CHOICE_EXIT, 186, 355, 286, 373},
         {CHOICE_PLAYER2, 149, 329, 322, 347},
+        {CHOICE_NETWORK, 255, 201, 376, 221},
     };
     for (const Outline &o : outlines) {
         const MenuItem *item = menu_item_at(o.x1 + 1, o.y1 + 1);

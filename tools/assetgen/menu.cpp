@@ -28,6 +28,8 @@ const MenuItem MENU_ITEMS[] = {
     {"Best of three", {134, 208, 232, 221}},
     {"Best of five", {266, 164, 365, 179}},
     {"Exit", {187, 356, 285, 372}},
+    // In the sky on the right, under best of five and clear of the shell's path.
+    {"Network game", {256, 202, 375, 220}},
 };
 
 // The fifth item, just above Exit, and every text the game writes on it.

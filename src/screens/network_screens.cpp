@@ -1,0 +1,282 @@
+// The network screen, the host's invite code and the Join screen: words and plates in the
+// menu's lettering on the waiting screens' dark blue, the game's own pointer on top.
+#include "network_screens.h"
+
+#include "layout.h"
+#include "render.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// The colours of the menu's plates and labels, and of the waiting screens.
+const int BACKGROUND[3] = {20, 30, 60};
+const int PLATE_RIM[3] = {150, 170, 220};
+const int PLATE_FACE[3] = {46, 60, 108};
+const int LABEL_INK[3] = {255, 248, 228};
+const int HINT_INK[3] = {170, 185, 225};
+const int REASON_INK[3] = {255, 200, 120};
+const int WHITE[3] = {255, 255, 255};
+
+int colour(const int (&rgb)[3])
+{
+    return makecol(rgb[0], rgb[1], rgb[2]);
+}
+
+// A box of the 800 x 600 layout, held on the screen's middle, both corners included.
+struct Box {
+    int x1, y1, x2, y2;
+    bool holds(ScreenPoint p) const { return p.x >= x1 && p.x <= x2 && p.y >= y1 && p.y <= y2; }
+};
+
+struct Choice {
+    Box box;
+    const char *label;
+    network_choice result;
+};
+
+const Choice CHOICES[] = {
+    {{280, 220, 519, 255}, "Host a game", NETWORK_HOST},
+    {{280, 275, 519, 310}, "Join a game", NETWORK_JOIN},
+    {{280, 330, 519, 365}, "Back", NETWORK_BACK},
+};
+const int CHOICE_COUNT = static_cast<int>(std::size(CHOICES));
+
+// The Join screen's field: wide enough for a code or a long host name with its port,
+// and within a 640 x 480 window, which shows the middle of the layout.
+const Box FIELD = {100, 250, 699, 285};
+
+ScreenPoint pointer_in_layout(const Input &input)
+{
+    return to_layout(current_layout(), ANCHOR_CENTRE, input.mouse_x, input.mouse_y);
+}
+
+bool enter_pressed(const Input &input)
+{
+    return input.pressed(KEY_ENTER) || input.pressed(KEY_ENTER_PAD);
+}
+
+// A screen's frame begins: the dark blue, in 2D.
+void begin_page()
+{
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    begin_2d();
+    clear_bitmap(screen);
+    rectfill(screen, 0, 0, SCREEN_W, SCREEN_H, colour(BACKGROUND));
+}
+
+// The frame ends with the pointer on top, and is shown. Nothing moves on these screens
+// but the pointer: the rest of the machine gets the time between frames.
+void end_page(Context &ctx)
+{
+    draw_pointer(ctx.input.mouse_x, ctx.input.mouse_y);
+    end_2d();
+    show_frame(ctx);
+    rest(5);
+}
+
+void write_centred(const Context &ctx, int font, const std::string &text, int y, const int (&ink)[3])
+{
+    if (!text.empty())
+        write_layout_text(font_of(ctx, font), text.c_str(), ANCHOR_CENTRE, LAYOUT_W / 2, y,
+                          colour(ink), -1);
+}
+
+// Lines of a text that may hold several, one under the other from y.
+void write_lines(const Context &ctx, const std::string &text, int y, const int (&ink)[3])
+{
+    const int step = text_height(font_of(ctx, FNT_MENU_SMALL)) + 4;
+    std::string::size_type from = 0;
+    while (from <= text.size()) {
+        const std::string::size_type end = std::min(text.find('\n', from), text.size());
+        write_centred(ctx, FNT_MENU_SMALL, text.substr(from, end - from), y, ink);
+        y += step;
+        from = end + 1;
+    }
+}
+
+void draw_title(const Context &ctx, const char *title)
+{
+    write_centred(ctx, FNT_RESULT_LARGE, title, 110, LABEL_INK);
+}
+
+// A plate as the menu's: a light rim around a dark face; outlined in white when it is
+// the one the pointer or the keys are on.
+void draw_plate(const Box &box, bool outlined)
+{
+    layout_rectfill(ANCHOR_CENTRE, box.x1, box.y1, box.x2, box.y2, colour(PLATE_RIM));
+    layout_rectfill(ANCHOR_CENTRE, box.x1 + 1, box.y1 + 1, box.x2 - 1, box.y2 - 1, colour(PLATE_FACE));
+    if (outlined)
+        layout_rect(ANCHOR_CENTRE, box.x1 - 1, box.y1 - 1, box.x2 + 1, box.y2 + 1, colour(WHITE));
+}
+
+void draw_network_screen(Context &ctx, int selected, const std::string &problem)
+{
+    begin_page();
+    draw_title(ctx, "Network game");
+    const FONT *const label = font_of(ctx, FNT_SETTING_LABEL);
+    for (int i = 0; i < CHOICE_COUNT; ++i) {
+        const Choice &choice = CHOICES[i];
+        draw_plate(choice.box, i == selected);
+        const int middle_y = (choice.box.y1 + choice.box.y2 + 1 - text_height(label)) / 2;
+        write_layout_text(label, choice.label, ANCHOR_CENTRE, LAYOUT_W / 2, middle_y,
+                          colour(LABEL_INK), -1);
+    }
+    write_lines(ctx, problem, 400, REASON_INK);
+    write_centred(ctx, FNT_MENU_SMALL, "Up and Down choose, Enter or a click takes it - ESC goes back",
+                  LAYOUT_H - 60, HINT_INK);
+    end_page(ctx);
+}
+
+int choice_under(ScreenPoint at)
+{
+    for (int i = 0; i < CHOICE_COUNT; ++i)
+        if (CHOICES[i].box.holds(at))
+            return i;
+    return -1;
+}
+
+// The tail of a text that fits a width in a font: a long name scrolls to its end, where
+// the typing is.
+std::string tail_that_fits(const FONT *font, const std::string &text, int width)
+{
+    std::string::size_type from = 0;
+    while (from < text.size() && text_length(font, text.c_str() + from) > width)
+        ++from;
+    return text.substr(from);
+}
+
+void draw_join_screen(Context &ctx, const TextField &field, const std::string &reason)
+{
+    begin_page();
+    draw_title(ctx, "Join a game");
+    write_centred(ctx, FNT_MENU_SMALL, "Type the invite code player 1 gave you, or the host's name or address",
+                  FIELD.y1 - 40, HINT_INK);
+    layout_rectfill(ANCHOR_CENTRE, FIELD.x1, FIELD.y1, FIELD.x2, FIELD.y2, colour(PLATE_RIM));
+    layout_rectfill(ANCHOR_CENTRE, FIELD.x1 + 1, FIELD.y1 + 1, FIELD.x2 - 1, FIELD.y2 - 1, makecol(0, 0, 0));
+    const FONT *const font = font_of(ctx, FNT_SETTING_LABEL);
+    // The caret follows the text: the field only ever grows or shrinks at its end.
+    const std::string shown = tail_that_fits(font, field.text + "_", FIELD.x2 - FIELD.x1 - 16);
+    const int width = text_length(font, shown.c_str());
+    const int text_y = (FIELD.y1 + FIELD.y2 + 1 - text_height(font)) / 2;
+    write_layout_text(font, shown.c_str(), ANCHOR_CENTRE, FIELD.x1 + 8 + width / 2, text_y,
+                      colour(WHITE), -1);
+    write_lines(ctx, reason, FIELD.y2 + 20, REASON_INK);
+    write_centred(ctx, FNT_MENU_SMALL,
+                  "Enter joins - Ctrl+V or the middle button pastes - ESC goes back", LAYOUT_H - 60,
+                  HINT_INK);
+    end_page(ctx);
+}
+
+void draw_invite_screen(Context &ctx, const InviteView &view, const std::string &copy_note,
+                        const std::string &esc_words)
+{
+    begin_page();
+    draw_title(ctx, "Hosting a game");
+    if (view.code.empty()) {
+        write_lines(ctx, view.waiting, 250, LABEL_INK);
+    } else {
+        write_centred(ctx, FNT_MENU_SMALL, "Your invite code: player 2 types it into Join a game",
+                      210, HINT_INK);
+        write_centred(ctx, FNT_RESULT_LARGE, view.code, 245, WHITE);
+        if (view.reply_wanted)
+            write_centred(ctx, FNT_MENU_SMALL,
+                          "Player 2's game then shows a reply code: type it into this window at the menu",
+                          295, HINT_INK);
+        write_centred(ctx, FNT_MENU_SMALL, copy_note, 320, REASON_INK);
+    }
+    const std::string keys = "Enter or a click goes on to the menu - " + esc_words;
+    write_centred(ctx, FNT_MENU_SMALL, view.code.empty() ? keys : "C copies the code - " + keys,
+                  LAYOUT_H - 60, HINT_INK);
+    end_page(ctx);
+}
+
+} // namespace
+
+network_choice network_screen(Context &ctx, const std::string &problem)
+{
+    begin_screen(ctx);
+    int selected = 0;
+    ScreenPoint last_pointer = pointer_in_layout(ctx.input);
+    for (;;) {
+        if (ctx.closing)
+            return NETWORK_BACK;
+        read_frame_input(ctx);
+        const Input &input = ctx.input;
+        if (input.pressed(KEY_ESC))
+            return NETWORK_BACK;
+        const ScreenPoint pointer = pointer_in_layout(input);
+        const int under = choice_under(pointer);
+        // The pointer takes the choice only when it moves onto one: the keys keep theirs
+        // while it rests.
+        if (under >= 0 && (pointer.x != last_pointer.x || pointer.y != last_pointer.y))
+            selected = under;
+        last_pointer = pointer;
+        if (input.pressed(KEY_UP))
+            selected = (selected + CHOICE_COUNT - 1) % CHOICE_COUNT;
+        if (input.pressed(KEY_DOWN))
+            selected = (selected + 1) % CHOICE_COUNT;
+        if (input.clicked(BUTTON_LEFT) && under >= 0)
+            return CHOICES[under].result;
+        if (enter_pressed(input))
+            return CHOICES[selected].result;
+        draw_network_screen(ctx, selected, problem);
+    }
+}
+
+bool invite_screen(Context &ctx, const std::function<InviteView()> &view, const std::string &esc_words)
+{
+    begin_screen(ctx);
+    std::string copy_note;
+    for (;;) {
+        if (ctx.closing)
+            return false;
+        read_frame_input(ctx);
+        const Input &input = ctx.input;
+        if (input.pressed(KEY_ESC))
+            return false;
+        if (enter_pressed(input) || input.clicked(BUTTON_LEFT))
+            return true;
+        const InviteView now = view();
+        if (input.pressed(KEY_C) && !now.code.empty()) {
+            const bool copied = ctx.copy_to_clipboard && ctx.copy_to_clipboard(now.code);
+            copy_note = copied ? "copied" : "The code could not be copied: type it from the screen";
+        }
+        draw_invite_screen(ctx, now, copy_note, esc_words);
+    }
+}
+
+bool edit_field(Context &ctx, TextField &field)
+{
+    const Input &input = ctx.input;
+    bool edited = false;
+    for (int times = input.presses[KEY_BACKSPACE]; times > 0; --times)
+        edited = field.erase() || edited;
+    edited = field.type(input.typed) || edited;
+    if (input.pressed_with_control(KEY_V) && ctx.read_clipboard)
+        edited = field.paste(ctx.read_clipboard()) || edited;
+    // X pastes the marked text where the middle button is pressed.
+    if (input.clicked(BUTTON_MIDDLE) && ctx.read_primary)
+        edited = field.paste(ctx.read_primary()) || edited;
+    return edited;
+}
+
+bool join_screen(Context &ctx, TextField &field, const std::string &reason)
+{
+    begin_screen(ctx);
+    for (;;) {
+        if (ctx.closing)
+            return false;
+        read_frame_input(ctx);
+        const Input &input = ctx.input;
+        if (input.pressed(KEY_ESC))
+            return false;
+        if (enter_pressed(input) && !field.text.empty())
+            return true;
+        edit_field(ctx, field);
+        draw_join_screen(ctx, field, reason);
+    }
+}

@@ -1,0 +1,65 @@
+# Hosting and joining from the game's own screens, as two friends without a command line
+# would: one game chooses Network game, then Host a game (window "Rovodoruvo - player 1"),
+# and goes on from its invite screen to the host's menu; the other starts as the desktop's
+# "Join a network game" starts it (--join-screen), types the host's address into the field
+# and presses Enter (window "Rovodoruvo - player 2"). The host chooses Single game, and
+# the match comes up on both machines.
+source "$SOURCE_DIR/tests/e2e/net_lib.sh"
+
+NETWORK_BLUE="20 30 60"
+FIELD_RIM="150 170 220"
+network_screen_shown() { pixel_is 2 2 "$NETWORK_BLUE"; }
+join_screen_shown() { network_screen_shown && pixel_is 100 260 "$FIELD_RIM" && pixel_is 105 260 "0 0 0"; }
+# The invite screen has no plates: where the network screen's Back plate is, its blue.
+invite_screen_shown() { network_screen_shown && pixel_is 282 362 "$NETWORK_BLUE"; }
+caption_is() { [ "$(xdotool getwindowname "$GAME_WINDOW")" = "$1" ]; }
+
+# play_side host|guest [option] : that side's game in an 800 x 600 window, started plainly
+# or with the option given; waits for its window.
+play_side() {
+    side "$1"
+    e2e_scratch
+    trap net_cleanup EXIT
+    FRAME=$SCRATCH/frame.png
+    CAPTION=Rovodoruvo
+    write_config "[FULLSCREEEN] 0" "[SCREENWIDTH] 800" "[SCREENHEIGHT] 600" "[SOUND_ON] 0" \
+        "[USE_TEXTURING] 1" "[USE_MIPMAPPED_TEXTURES] 0"
+    GAME_OPTIONS="--no-stun${2:+ $2}"   # no STUN server on the internet is asked from a test
+    start_game PATH="$NO_XMESSAGE"
+    wait_for_game_window
+}
+
+read_menu_size
+host_DISPLAY=$DISPLAY
+start_second_display
+
+play_side host
+wait_until "the host's menu" menu_shown
+menu_point 315 211
+click_until "the network screen" network_screen_shown
+# Host a game is the choice the keys start on.
+xdotool key Return
+wait_until "the caption of player 1" caption_is "Rovodoruvo - player 1"
+# A key belongs to the screen it was pressed on: Enter waits for the invite screen.
+wait_until "the invite screen" invite_screen_shown
+note "Host a game: the invite screen, as player 1"
+xdotool key Return
+wait_until "the host's menu" menu_shown
+note "Enter: the host's menu"
+
+play_side guest --join-screen
+wait_until "the Join screen at start" join_screen_shown
+note "--join-screen: the Join screen"
+xdotool type --delay 80 "127.0.0.1"
+xdotool key Return
+wait_until "the caption of player 2" caption_is "Rovodoruvo - player 2"
+wait_until "the guest's waiting screen" eval 'notice_shown && ! join_screen_shown'
+note "Enter: the guest waits for player 1, as player 2"
+
+side host
+choose "$SINGLE_GAME"
+side guest
+wait_until "the match on the guest" eval '! notice_shown && ! join_screen_shown'
+caption_is "Rovodoruvo - player 2" || fail "the guest's caption is $(xdotool getwindowname "$GAME_WINDOW")"
+save_frame guest_in_match
+note "Single game on the host: the match is on the guest's screen"

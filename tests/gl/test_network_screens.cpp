@@ -1,0 +1,368 @@
+// The network screens' text in a real window, with real X input and another program
+// (xclip) on the other side of X's selections. The Join screen's field: typing and
+// Backspace, pasting from CLIPBOARD (Ctrl+V) and PRIMARY (the middle button), a text too
+// long for the field, and keys that type nothing; each row ends with Enter, and the field
+// must hold what the player would expect. The host's invite code: C and Ctrl+C copy it
+// where another program reads it.
+// GoogleTest first: the X11 headers that come with AllegroGL define None as a macro.
+#include <gtest/gtest.h>
+
+#include "network_screens.h"
+#include "selection.h"
+
+#include "gl_window.h"
+#include "within.h"
+#include "x_input.h"
+
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cctype>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Frames shown, counted by the flip below, so the player's thread can tell when the
+// screen has read what it was sent.
+std::atomic<long> frames_shown{0};
+
+} // namespace
+
+extern "C" void allegro_gl_flip(void)
+{
+    using Flip = void (*)();
+    static const Flip real_flip = reinterpret_cast<Flip>(dlsym(RTLD_NEXT, "allegro_gl_flip"));
+    ++frames_shown;
+    real_flip();
+}
+
+namespace {
+
+const auto PATIENCE = std::chrono::seconds(10);
+
+// Every frame of the screen is drawn after it read the keyboard and the mouse: two frames
+// after an input was seen by Allegro, the screen has acted on it.
+bool frames_pass(long count)
+{
+    const long from = frames_shown;
+    return within([&] { return frames_shown - from >= count; }, PATIENCE);
+}
+
+// Keys Allegro's keyboard thread holds down now.
+int keys_held()
+{
+    int held = 0;
+    for (int k = 0; k < KEY_MAX; ++k)
+        held += key[k] ? 1 : 0;
+    return held;
+}
+
+// Presses or lets go of a key and waits until Allegro's keyboard thread has seen it.
+void press(XInput &input, KeySym sym, bool down)
+{
+    const int before = keys_held();
+    input.key(sym, down);
+    input.flush();
+    within([&] { return down ? keys_held() > before : keys_held() < before; }, PATIENCE);
+}
+
+// A tap that the screen has read by the time it returns, with Shift or Ctrl held around
+// it when asked.
+void tap(XInput &input, KeySym sym, KeySym modifier = NoSymbol)
+{
+    if (modifier != NoSymbol)
+        press(input, modifier, true);
+    press(input, sym, true);
+    press(input, sym, false);
+    if (modifier != NoSymbol)
+        press(input, modifier, false);
+    frames_pass(2);
+}
+
+// Types a text on a US keyboard, as a player does: capitals and colons with Shift.
+void type(XInput &input, const std::string &text)
+{
+    for (const char c : text) {
+        if (std::isupper(static_cast<unsigned char>(c)))
+            tap(input, XK_a + (c - 'A'), XK_Shift_L);
+        else if (std::islower(static_cast<unsigned char>(c)))
+            tap(input, XK_a + (c - 'a'));
+        else if (std::isdigit(static_cast<unsigned char>(c)))
+            tap(input, XK_0 + (c - '0'));
+        else if (c == ':')
+            tap(input, XK_semicolon, XK_Shift_L);
+        else if (c == '.')
+            tap(input, XK_period);
+        else if (c == '-')
+            tap(input, XK_minus);
+        else
+            ADD_FAILURE() << "the test cannot type " << c;
+    }
+}
+
+void middle_click(XInput &input)
+{
+    input.button(2, true);
+    input.flush();
+    within([] { return (mouse_b & 4) != 0; }, PATIENCE);
+    input.button(2, false);
+    input.flush();
+    within([] { return (mouse_b & 4) == 0; }, PATIENCE);
+    frames_pass(2);
+}
+
+// Another program holding a selection with a text, for as long as this lives: xclip, in
+// the foreground, until it is stopped.
+class SelectionHolder {
+public:
+    SelectionHolder(XInput &input, const char *selection, const std::string &text)
+    {
+        int feed[2];
+        if (pipe(feed) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(feed[0], 0);
+            close(feed[0]);
+            close(feed[1]);
+            execlp("xclip", "xclip", "-quiet", "-selection", selection, "-i", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(feed[0]);
+        const bool written = write(feed[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        close(feed[1]);
+        const Atom atom = XInternAtom(input.display, selection == std::string("primary") ? "PRIMARY" : "CLIPBOARD", False);
+        held = written && within([&] { return XGetSelectionOwner(input.display, atom) != 0; }, PATIENCE);
+    }
+    ~SelectionHolder()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    SelectionHolder(const SelectionHolder &) = delete;
+    SelectionHolder &operator=(const SelectionHolder &) = delete;
+
+    bool held = false;
+
+private:
+    pid_t pid_ = -1;
+};
+
+// One step of a row, on the player's thread.
+struct Step {
+    enum { TYPE, KEY, CTRL, MIDDLE } kind;
+    std::string text;        // TYPE: what is typed
+    KeySym sym = NoSymbol;   // KEY: the key tapped; CTRL: the one tapped with Ctrl
+};
+
+Step typed(const std::string &text) { return {Step::TYPE, text}; }
+Step key_tap(KeySym sym) { return {Step::KEY, "", sym}; }
+Step with_ctrl(KeySym sym) { return {Step::CTRL, "", sym}; }
+Step middle() { return {Step::MIDDLE, ""}; }
+
+struct Row {
+    const char *name;
+    std::string start;       // the field's text as the screen opens
+    const char *clipboard;   // what another program holds on CLIPBOARD, or none
+    const char *primary;     // the same for PRIMARY
+    std::vector<Step> steps;
+    std::string expected;    // the field's text once Enter is pressed
+};
+
+const std::string LONG_NAME = "a-host-name-that-goes-on.and-on.for-longer-than-the-field.example.org";
+
+class NetworkScreens : public testing::Test {
+public:
+    static void SetUpTestSuite()
+    {
+        open_test_window();
+        load_test_datafiles();
+        test_context().read_clipboard = [] { return read_selection(SELECTION_CLIPBOARD); };
+        test_context().read_primary = [] { return read_selection(SELECTION_PRIMARY); };
+    }
+
+    Context &ctx = test_context();
+    XInput input;
+};
+
+TEST_F(NetworkScreens, TheJoinFieldEditsAsThePlayerExpects)
+{
+    const std::string fifty_eight(58, 'x');
+    const Row rows[] = {
+        {"typing, with Shift for capitals and the colon, and Backspace", "", nullptr, nullptr,
+         {typed("game-Box"), key_tap(XK_BackSpace), key_tap(XK_BackSpace), typed("x:49")},
+         "game-Bx:49"},
+        {"Backspace on an empty field does nothing, and typing goes on after it", "", nullptr, nullptr,
+         {key_tap(XK_BackSpace), key_tap(XK_BackSpace), typed("a"), key_tap(XK_BackSpace), typed("b")},
+         "b"},
+        {"Ctrl+V pastes CLIPBOARD's text, trimmed, after what is typed", "", "  K3X9-QQM2\n", "ignored",
+         {typed("7"), with_ctrl(XK_v)}, "7K3X9-QQM2"},
+        {"the middle button pastes PRIMARY, not CLIPBOARD", "my", "ignored", "host.lan:5000",
+         {middle()}, "myhost.lan:5000"},
+        {"Ctrl+V and the middle button paste nothing while no program holds a selection", "ab",
+         nullptr, nullptr,
+         {with_ctrl(XK_v), middle(), typed("c")}, "abc"},
+        {"typing stops at the field's limit", fifty_eight, nullptr, nullptr,
+         {typed("yz"), typed("w")}, fifty_eight + "yz"},
+        {"a paste too long for the field is cut at its limit", "", LONG_NAME.c_str(), nullptr,
+         {with_ctrl(XK_v)}, LONG_NAME.substr(0, JOIN_FIELD_LIMIT)},
+        {"keys that are not characters type nothing", "ab", nullptr, nullptr,
+         {key_tap(XK_Left), key_tap(XK_Right), key_tap(XK_Up), key_tap(XK_Down), key_tap(XK_Home),
+          key_tap(XK_End), key_tap(XK_Delete), key_tap(XK_Insert), key_tap(XK_Tab), key_tap(XK_Prior),
+          key_tap(XK_F2), key_tap(XK_F5), key_tap(XK_F12), key_tap(XK_Shift_L), key_tap(XK_Control_R)},
+         "ab"},
+        {"Ctrl with letters other than V types nothing", "ab", "pasted", nullptr,
+         {with_ctrl(XK_a), with_ctrl(XK_c), with_ctrl(XK_h), with_ctrl(XK_u), with_ctrl(XK_w),
+          with_ctrl(XK_m), with_ctrl(XK_i)},
+         "ab"},
+    };
+    XSetInputFocus(input.display, input.window, RevertToPointerRoot, CurrentTime);
+    input.move(SCREEN_W / 2, SCREEN_H / 2 + 150);
+    input.flush();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<SelectionHolder> clipboard, primary;
+        if (row.clipboard) {
+            clipboard = std::make_unique<SelectionHolder>(input, "clipboard", row.clipboard);
+            ASSERT_TRUE(clipboard->held) << "xclip did not take CLIPBOARD";
+        }
+        if (row.primary) {
+            primary = std::make_unique<SelectionHolder>(input, "primary", row.primary);
+            ASSERT_TRUE(primary->held) << "xclip did not take PRIMARY";
+        }
+        // The holders of the row before are gone.
+        const auto unheld = [&](Atom selection) {
+            return within([&] { return XGetSelectionOwner(input.display, selection) == 0; }, PATIENCE);
+        };
+        if (!row.clipboard) {
+            ASSERT_TRUE(unheld(XInternAtom(input.display, "CLIPBOARD", False)));
+        }
+        if (!row.primary) {
+            ASSERT_TRUE(unheld(XA_PRIMARY));
+        }
+        TextField field(JOIN_FIELD_LIMIT);
+        field.text = row.start;
+        ctx.closing = false;
+        const long row_start = frames_shown;
+        std::thread player([&] {
+            within([&] { return frames_shown > row_start; }, PATIENCE);
+            for (const Step &step : row.steps) {
+                switch (step.kind) {
+                case Step::TYPE:
+                    type(input, step.text);
+                    break;
+                case Step::KEY:
+                    tap(input, step.sym);
+                    break;
+                case Step::CTRL:
+                    tap(input, step.sym, XK_Control_L);
+                    break;
+                case Step::MIDDLE:
+                    middle_click(input);
+                    break;
+                }
+            }
+            // The screen ends at Enter: no frame follows it to wait for.
+            press(input, XK_Return, true);
+            press(input, XK_Return, false);
+            // A row whose Enter found the field empty, or was not seen, ends here and fails.
+            if (!within([&] { return ctx.closing.load(); }, PATIENCE))
+                ctx.closing = true;
+        });
+        const bool entered = join_screen(ctx, field, "");
+        // The player's thread stops waiting as soon as the screen is gone.
+        ctx.closing = true;
+        player.join();
+        EXPECT_TRUE(entered) << "Enter did not join";
+        EXPECT_EQ(field.text, row.expected);
+    }
+}
+
+// What another program reads from CLIPBOARD now: xclip's output, or nothing.
+std::string clipboard_as_read()
+{
+    FILE *const reader = popen("xclip -o -selection clipboard 2>/dev/null", "r");
+    if (!reader)
+        return "";
+    std::string text;
+    char buffer[256];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, reader)) > 0;)
+        text.append(buffer, got);
+    pclose(reader);
+    return text;
+}
+
+// Whether another program reads this from CLIPBOARD within the bound; asked ten times a
+// second, each asking being a program of its own.
+bool clipboard_reads(const std::string &expected)
+{
+    const auto give_up = std::chrono::steady_clock::now() + PATIENCE;
+    while (clipboard_as_read() != expected) {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// A code on the screen is handed to CLIPBOARD by C and by Ctrl+C, taking it from the
+// program that held it, and is there for other programs until the game lets go; without
+// a code yet, C copies nothing. Enter goes on from the screen either way.
+TEST_F(NetworkScreens, CAndCtrlCCopyTheInviteCodeForOtherPrograms)
+{
+    const std::string code = "2H09-2T04-VHC0-7R3M-Q5K";
+    const struct {
+        const char *name;
+        KeySym modifier;
+        InviteView view;
+        std::string expected;   // what another program then reads from CLIPBOARD
+    } rows[] = {
+        {"C", NoSymbol, {code, ""}, code},
+        {"Ctrl+C", XK_Control_L, {code, ""}, code},
+        {"C before there is a code", NoSymbol, {"", "asking the router to open UDP port 4977"}, "before"},
+    };
+    ctx.copy_to_clipboard = copy_to_clipboard;
+    XSetInputFocus(input.display, input.window, RevertToPointerRoot, CurrentTime);
+    input.flush();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        SelectionHolder before(input, "clipboard", "before");
+        ASSERT_TRUE(before.held);
+        ctx.closing = false;
+        const long row_start = frames_shown;
+        bool copied = false;
+        std::thread player([&] {
+            within([&] { return frames_shown > row_start; }, PATIENCE);
+            tap(input, XK_c, row.modifier);
+            copied = clipboard_reads(row.expected);
+            press(input, XK_Return, true);
+            press(input, XK_Return, false);
+            if (!within([&] { return ctx.closing.load(); }, PATIENCE))
+                ctx.closing = true;
+        });
+        const bool went_on = invite_screen(ctx, [&] { return row.view; }, "ESC stops hosting");
+        ctx.closing = true;
+        player.join();
+        EXPECT_TRUE(went_on);
+        EXPECT_TRUE(copied) << "another program read " << clipboard_as_read();
+        // The game lets go of CLIPBOARD as it ends: no one holds it then.
+        stop_clipboard();
+        if (row.expected == code) {
+            EXPECT_TRUE(within([&] { return XGetSelectionOwner(input.display, XInternAtom(input.display, "CLIPBOARD", False)) == 0; },
+                               PATIENCE));
+        }
+    }
+}
+
+} // namespace
