@@ -203,6 +203,9 @@ TEST(Options, StunServersReplaceTheDefaultOnes)
         {{"--stun", "11.0.2.1:5000", "--host", "--stun", "stun.example.org"},
          {{"11.0.2.1", 5000}, {"stun.example.org", 3478}}, false},
         {{"--join", CODE.c_str(), "--stun", "11.0.2.2"}, {{"11.0.2.2", 3478}}, false},
+        // Games hosted or joined from the menu ask the servers of the command line.
+        {{"--stun", "11.0.2.1"}, {{"11.0.2.1", 3478}}, false},
+        {{"--join-screen", "--no-stun"}, {}, false},
     };
     for (const auto &c : cases) {
         const LaunchOptions options = parse(c.args);
