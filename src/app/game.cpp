@@ -82,8 +82,19 @@ void open_full_screen()
     cover_monitor(monitor);
 }
 
+// Mesa's software renderer (llvmpipe) as Debian 12 ships it can free a finished frame's
+// fence while its rasterizing thread is still signalling it, and the heap is then
+// corrupted: a game that drew a network game's waiting screen for a minute, thousands of
+// fences, died of it. Rasterized on the game's own thread, no fence is ever shared. Only
+// software rendering reads the setting, and a player's own choice of it stays.
+void keep_software_rendering_on_one_thread()
+{
+    setenv("LP_NUM_THREADS", "0", 0);
+}
+
 void open_graphics_mode(const Settings &settings, const char *caption)
 {
+    keep_software_rendering_on_one_thread();
     suggest_pixel_format(AGL_WINDOWED);
     set_color_depth(32);
     set_window_title(caption);

@@ -97,6 +97,8 @@ TEST(NameLookup, LeftBehindWhileTheResolverHangs)
     }
     // The thread lets go of its resolver, and so of held, as it ends.
     ASSERT_TRUE(within_seconds(30, [&] { return held.use_count() == 1; }));
+    // Read under the lock the thread wrote it under: the count alone orders nothing.
+    std::lock_guard<std::mutex> guard(held->lock);
     EXPECT_TRUE(held->let_go_in_time) << "the lookup waited for its resolver as it went";
 }
 
