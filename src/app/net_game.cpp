@@ -188,8 +188,8 @@ std::string guest_problem(const NetLink &link, const LaunchOptions &options)
 }
 
 // The guest whose host's router opens nothing learns its own outside address, tells it as
-// the reply code, and waits, as long as the players need, for the host to take it: the
-// link knocks once the host's punch comes through, and says itself why it could not.
+// the reply code, and waits for the host to take it: the link knocks once the host's punch
+// comes through, and says itself why it could not (after GUEST_PUNCH_LIMIT_MS at most).
 // False when the player left with ESC.
 bool reply_and_wait(Context &ctx, NetLink &link)
 {

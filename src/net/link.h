@@ -87,7 +87,7 @@ extern const uint8_t PUNCH_BYTES[PUNCH_SIZE];
 const uint32_t HOST_PUNCH_INTERVAL_MS = 100;
 const int PUNCH_LOW_TTL_COUNT = 3;
 const uint32_t HOST_PUNCH_LIMIT_MS = 5000;
-// The guest punches this often, at punch_ttl, until it hears the host.
+// The guest punches this often, at punch_ttl, until it hears the host or gives up.
 const uint32_t GUEST_PUNCH_INTERVAL_MS = 200;
 
 class NetLink {
