@@ -19,11 +19,16 @@ namespace {
 
 // A guest gives up knocking at a host that does not answer after this long.
 const auto CONNECT_PATIENCE = std::chrono::seconds(8);
-// The reply code's field takes a code with room for a stray dash or two.
-const std::size_t REPLY_FIELD_LIMIT = 16;
-// After the reply code is taken, the guest is in within five seconds, or the code was not
-// the one its game shows (or its router let nothing through after all).
-const auto PUNCH_PATIENCE = std::chrono::milliseconds(HOST_PUNCH_LIMIT_MS + 1000);
+// The reply code's field takes a code (26 characters with its dashes) with room for a
+// stray dash or two.
+const std::size_t REPLY_FIELD_LIMIT = 28;
+// After the reply code is taken, the guest is in within the host's punch, or the code was
+// not the one its game shows (or the routers let nothing through after all).
+const auto PUNCH_PATIENCE = std::chrono::milliseconds(HOST_PUNCH_LIMIT_MS);
+// What the host does then, on its status line and standard output.
+const char *const PUNCH_FAILED_TEXT =
+    "Nothing came through from player 2 in 5 s: check the reply code with player 2 and press "
+    "Enter again; if it still fails, player 2 hosts, or a router forwards the port";
 
 // A line for scripts and chats, flushed at once.
 void say(const std::string &line)
@@ -88,8 +93,8 @@ std::string reply_status(Context &ctx, NetLink &link, HostWatch &watch, const st
 {
     if (watch.punching && std::chrono::steady_clock::now() - watch.punched_at > PUNCH_PATIENCE) {
         watch.punching = false;
-        watch.reply_problem = "player 2's game did not get through: check the reply code and "
-                              "press Enter again";
+        watch.reply_problem = PUNCH_FAILED_TEXT;
+        say(PUNCH_FAILED_TEXT);
     }
     if (watch.punching)
         return "reply code " + watch.reply.text + " taken - reaching player 2";
@@ -183,8 +188,8 @@ std::string guest_problem(const NetLink &link, const LaunchOptions &options)
 }
 
 // The guest whose host's router opens nothing learns its own outside address, tells it as
-// the reply code, and waits, as long as the players need, for the host to take it: the
-// link knocks once the host's punch comes through, and says itself why it could not.
+// the reply code, and waits for the host to take it: the link knocks once the host's punch
+// comes through, and says itself why it could not (after GUEST_PUNCH_LIMIT_MS at most).
 // False when the player left with ESC.
 bool reply_and_wait(Context &ctx, NetLink &link)
 {
@@ -194,14 +199,11 @@ bool reply_and_wait(Context &ctx, NetLink &link)
     while (link.state() == LINK_CONNECTING) {
         if (esc_on_wait(ctx))
             return false;
-        const StunReport report = link.stun_report();
-        if (report.state != STUN_FOUND) {
+        const ReplyAddress address = link.reply_address();
+        if (address.ip == 0) {
             notice.draw(ctx, "Learning this machine's address on the internet", "ESC leaves");
             continue;
         }
-        ReplyAddress address;
-        address.ip = report.ip;
-        address.port = report.port;
         const std::string code = encode_reply(address);
         if (told != code) {
             say("Reply code: " + code + "  (player 1 types it into the host's window)");

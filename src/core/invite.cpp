@@ -1,10 +1,11 @@
 // Invite codes. 88 bits (address, port and secret) are written as eighteen symbols of five
 // bits, the top bit zero and the one below it the reply flag, followed by one check symbol;
-// reply codes write 48 bits (address and port) as ten symbols, the top two bits zero, and
-// one check symbol. The check treats the symbols as numbers
-// of the 32-element field GF(2^5) and weighs each with its own power of a generator, so
-// that the weighted sum of all nineteen is zero: a mistyped symbol changes the sum by a
-// non-zero amount, and so does swapping two neighbours.
+// reply codes write 96 bits (the outside address and port, then the address and port on
+// the guest's own network) as twenty symbols, the top four bits zero, and one check
+// symbol. The check treats the symbols as numbers of the 32-element field GF(2^5) and
+// weighs each with its own power of a generator (31 distinct ones, more than a code has),
+// so that the weighted sum of all the symbols is zero: a mistyped symbol changes the sum
+// by a non-zero amount, and so does swapping two neighbours.
 #include "invite.h"
 
 #include <cstdio>
@@ -15,13 +16,15 @@ namespace {
 const char ALPHABET[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
 const int DATA_SYMBOLS = 18;
 const int CODE_SYMBOLS = DATA_SYMBOLS + 1;
-const int REPLY_DATA_SYMBOLS = 10;
+const int REPLY_DATA_SYMBOLS = 20;
 const int REPLY_SYMBOLS = REPLY_DATA_SYMBOLS + 1;
+// The longest code of either kind.
+const int MOST_SYMBOLS = REPLY_SYMBOLS > CODE_SYMBOLS ? REPLY_SYMBOLS : CODE_SYMBOLS;
 // The invite code's bit that asks for a reply code, above the address.
 const int REPLY_FLAG_BIT = 88;
 // A dash stands after every four symbols.
 const int GROUP = 4;
-// The code's 90 bits at once.
+// A code's bits at once: the reply code's 100 at most.
 __extension__ typedef unsigned __int128 CodeBits;
 
 // The value of a typed character, or -1 when no code has it.
@@ -69,7 +72,7 @@ int weighted_sum(const int symbols[], int count)
 // The bits as data_symbols symbols and the check symbol, dashed in groups.
 std::string write_code(CodeBits bits, int data_symbols)
 {
-    int symbols[CODE_SYMBOLS];
+    int symbols[MOST_SYMBOLS];
     for (int i = 0; i < data_symbols; ++i)
         symbols[i] = static_cast<int>(bits >> (5 * (data_symbols - 1 - i))) & 31;
     // The check symbol weighs 1, so it is the sum of the others.
@@ -88,7 +91,7 @@ std::string write_code(CodeBits bits, int data_symbols)
 // or without dashes.
 invite_problem read_code(const std::string &text, int data_symbols, CodeBits &bits)
 {
-    int symbols[CODE_SYMBOLS];
+    int symbols[MOST_SYMBOLS];
     int count = 0;
     for (const char c : text) {
         if (c == '-')
@@ -141,7 +144,10 @@ invite_problem decode_invite(const std::string &text, InviteAddress &address)
 
 std::string encode_reply(const ReplyAddress &address)
 {
-    return write_code((static_cast<CodeBits>(address.ip) << 16) | address.port, REPLY_DATA_SYMBOLS);
+    const CodeBits bits = (static_cast<CodeBits>(address.ip) << 64) |
+                          (static_cast<CodeBits>(address.port) << 48) |
+                          (static_cast<CodeBits>(address.local_ip) << 16) | address.local_port;
+    return write_code(bits, REPLY_DATA_SYMBOLS);
 }
 
 invite_problem decode_reply(const std::string &text, ReplyAddress &address)
@@ -150,11 +156,16 @@ invite_problem decode_reply(const std::string &text, ReplyAddress &address)
     const invite_problem problem = read_code(text, REPLY_DATA_SYMBOLS, bits);
     if (problem != INVITE_OK)
         return problem;
-    const uint16_t port = static_cast<uint16_t>(bits);
-    if (bits >> 48 || port == 0)
+    const uint16_t port = static_cast<uint16_t>(bits >> 48);
+    const uint32_t local_ip = static_cast<uint32_t>(bits >> 16);
+    const uint16_t local_port = static_cast<uint16_t>(bits);
+    // An address on the guest's own network comes with its port, or neither is known.
+    if (bits >> 96 || port == 0 || (local_ip == 0) != (local_port == 0))
         return INVITE_TYPO;
-    address.ip = static_cast<uint32_t>(bits >> 16);
+    address.ip = static_cast<uint32_t>(bits >> 64);
     address.port = port;
+    address.local_ip = local_ip;
+    address.local_port = local_port;
     return INVITE_OK;
 }
 
@@ -162,7 +173,7 @@ std::string reply_problem_text(invite_problem problem)
 {
     switch (problem) {
     case INVITE_LENGTH:
-        return "A reply code has 11 letters and digits (dashes do not count)";
+        return "A reply code has 21 letters and digits (dashes do not count)";
     case INVITE_SYMBOL:
         return "A reply code has only letters and digits, without U";
     case INVITE_TYPO:
@@ -234,29 +245,48 @@ bool read_ipv4(const std::string &text, uint32_t &ip)
     return true;
 }
 
+namespace {
+
+struct Block {
+    uint32_t base;
+    int bits;
+};
+
+const Block UNREACHABLE_BLOCKS[] = {
+    {0x00000000, 8},   // 0.0.0.0/8 this network
+    {0x0a000000, 8},   // 10.0.0.0/8 private
+    {0x64400000, 10},  // 100.64.0.0/10 a provider's shared NAT
+    {0x7f000000, 8},   // 127.0.0.0/8 loopback
+    {0xa9fe0000, 16},  // 169.254.0.0/16 link-local
+    {0xac100000, 12},  // 172.16.0.0/12 private
+    {0xc0000000, 24},  // 192.0.0.0/24 protocol assignments
+    {0xc0000200, 24},  // 192.0.2.0/24 documentation
+    {0xc0a80000, 16},  // 192.168.0.0/16 private
+    {0xc6120000, 15},  // 198.18.0.0/15 benchmarking
+    {0xc6336400, 24},  // 198.51.100.0/24 documentation
+    {0xcb007100, 24},  // 203.0.113.0/24 documentation
+    {0xe0000000, 3},   // 224.0.0.0 and above: multicast, reserved, broadcast
+};
+
+bool in_block(uint32_t ip, const Block &block)
+{
+    return (ip >> (32 - block.bits)) == (block.base >> (32 - block.bits));
+}
+
+} // namespace
+
 bool ipv4_unreachable_from_internet(uint32_t ip)
 {
-    struct Block {
-        uint32_t base;
-        int bits;
-    };
-    static const Block blocks[] = {
-        {0x00000000, 8},   // 0.0.0.0/8 this network
-        {0x0a000000, 8},   // 10.0.0.0/8 private
-        {0x64400000, 10},  // 100.64.0.0/10 a provider's shared NAT
-        {0x7f000000, 8},   // 127.0.0.0/8 loopback
-        {0xa9fe0000, 16},  // 169.254.0.0/16 link-local
-        {0xac100000, 12},  // 172.16.0.0/12 private
-        {0xc0000000, 24},  // 192.0.0.0/24 protocol assignments
-        {0xc0000200, 24},  // 192.0.2.0/24 documentation
-        {0xc0a80000, 16},  // 192.168.0.0/16 private
-        {0xc6120000, 15},  // 198.18.0.0/15 benchmarking
-        {0xc6336400, 24},  // 198.51.100.0/24 documentation
-        {0xcb007100, 24},  // 203.0.113.0/24 documentation
-        {0xe0000000, 3},   // 224.0.0.0 and above: multicast, reserved, broadcast
-    };
-    for (const Block &block : blocks)
-        if ((ip >> (32 - block.bits)) == (block.base >> (32 - block.bits)))
+    for (const Block &block : UNREACHABLE_BLOCKS)
+        if (in_block(ip, block))
+            return true;
+    return false;
+}
+
+bool ipv4_in_one_unreachable_block(uint32_t a, uint32_t b)
+{
+    for (const Block &block : UNREACHABLE_BLOCKS)
+        if (in_block(a, block) && in_block(b, block))
             return true;
     return false;
 }

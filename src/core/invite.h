@@ -21,10 +21,14 @@ struct InviteAddress {
 };
 
 // A guest's address as its router shows it to the internet, for the host that waits for
-// it to send first.
+// it to send first, and as its own network knows it: a host behind the same router (whose
+// punch to the outside address would have to come back in through that router) reaches
+// it there.
 struct ReplyAddress {
-    uint32_t ip = 0;      // IPv4 address, the first number in the top byte
-    uint16_t port = 0;    // UDP port, 1..65535
+    uint32_t ip = 0;          // IPv4 address, the first number in the top byte
+    uint16_t port = 0;        // UDP port, 1..65535
+    uint32_t local_ip = 0;    // the guest's address on its own network, 0 when unknown
+    uint16_t local_port = 0;  // its game's port there, 0 when the address is unknown
 };
 
 enum invite_problem {
@@ -44,8 +48,8 @@ bool looks_like_invite(const std::string &text);
 // What the player is told about a code that cannot be read.
 std::string invite_problem_text(invite_problem problem);
 
-// The reply code, eleven symbols of the same alphabet with a check symbol, shown in groups
-// of four with dashes, and read like an invite code.
+// The reply code, twenty-one symbols of the same alphabet with a check symbol, shown in
+// groups of four with dashes, and read like an invite code.
 std::string encode_reply(const ReplyAddress &address);
 invite_problem decode_reply(const std::string &text, ReplyAddress &address);
 // What the host is told about a reply code that cannot be read.
@@ -57,3 +61,6 @@ bool read_ipv4(const std::string &text, uint32_t &ip);
 // Addresses that the internet cannot reach: private, shared by a provider's NAT, loopback,
 // link-local, reserved for documentation or testing, multicast and the rest above it.
 bool ipv4_unreachable_from_internet(uint32_t ip);
+// Whether two addresses lie in one of those blocks together (both 192.168.x.x, say): a
+// datagram between them may have come across a home's or a provider's own network.
+bool ipv4_in_one_unreachable_block(uint32_t a, uint32_t b);

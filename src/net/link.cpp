@@ -13,6 +13,9 @@
 #include <enet/enet.h>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -130,6 +133,26 @@ bool in_handshake(const ENetPeer &peer)
     }
 }
 
+// The address this machine's datagrams towards ip leave from, 0 when none: where a host on
+// the same network reaches it. A connected UDP socket sends nothing; the kernel only picks
+// the route.
+uint32_t address_towards(uint32_t ip, uint16_t port)
+{
+    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    if (probe < 0)
+        return 0;
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(ip);
+    to.sin_port = htons(port);
+    sockaddr_in local = {};
+    socklen_t length = sizeof local;
+    const bool found = connect(probe, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0 &&
+                       getsockname(probe, reinterpret_cast<sockaddr *>(&local), &length) == 0;
+    close(probe);
+    return found ? ntohl(local.sin_addr.s_addr) : 0;
+}
+
 } // namespace
 
 const char *const GUEST_SYMMETRIC_TEXT =
@@ -140,6 +163,10 @@ const char *const GUEST_NO_ADDRESS_TEXT =
     "No STUN server told this game its address on the internet, so player 1's game cannot "
     "find it: player 1 forwards the port or turns UPnP on, and then its invite code alone "
     "lets this game in";
+
+const char *const GUEST_UNHEARD_TEXT =
+    "Player 1's game did not get through within 3 minutes of the reply code: join again and "
+    "have player 1 type the new reply code, or let player 1 forward the port or turn UPnP on";
 
 const uint8_t PUNCH_BYTES[PUNCH_SIZE] = {'R', 'o', 'v', 'o', 'P', 'u', 'n', 'c'};
 
@@ -218,6 +245,7 @@ std::unique_ptr<NetLink> NetLink::join(const std::string &name, int port,
         throw init_error("Error joining a network game.\n\n", "No UDP socket could be opened");
     std::unique_ptr<NetLink> link(new NetLink(false, port, host, version, 0));
     link->host_name_ = name;
+    link->host_port_ = static_cast<uint16_t>(port);
     link->invitation_ = invitation;
     link->peer_address_ = name;
     if (invitation.reply_needed) {
@@ -316,6 +344,12 @@ void NetLink::punch(const ReplyAddress &guest)
 {
     std::lock_guard<std::mutex> guard(lock_);
     punch_asked_ = guest;
+}
+
+ReplyAddress NetLink::reply_address() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return reply_;
 }
 
 void NetLink::set_news(const std::string &news)
@@ -421,17 +455,49 @@ void NetLink::guest_punch()
         end_session(report.state == STUN_SYMMETRIC ? GUEST_SYMMETRIC_TEXT : GUEST_NO_ADDRESS_TEXT);
         return;
     }
+    learn_reply(report);
+    const enet_uint32 now = enet_time_get();
     if (heard_host_) {
         punching_ = false;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            peer_address_ = ipv4_text(host_ip_);
+        }
         knock();
         return;
     }
-    const enet_uint32 now = enet_time_get();
+    if (now - reply_since_ >= invitation_.punch_limit_ms) {
+        punching_ = false;
+        end_session(GUEST_UNHEARD_TEXT);
+        return;
+    }
     if (punched_at_ != 0 && now - punched_at_ < GUEST_PUNCH_INTERVAL_MS)
         return;
     send_datagram(host_->socket, host_ip_, static_cast<uint16_t>(port), PUNCH_BYTES, PUNCH_SIZE,
                   punch_ttl(report));
     punched_at_ = now ? now : 1;
+}
+
+// The guest's reply code: the outside address the STUN servers saw, and the address and
+// port a host on its own network would send to, learned once (the socket is bound by now,
+// its STUN requests went out from it).
+void NetLink::learn_reply(const StunReport &report)
+{
+    if (reply_since_ == 0) {
+        const enet_uint32 now = enet_time_get();
+        reply_since_ = now ? now : 1;
+        ENetAddress bound;
+        const uint32_t local_ip = address_towards(host_ip_, host_port_);
+        if (local_ip != 0 && enet_socket_get_address(host_->socket, &bound) == 0 && bound.port != 0) {
+            local_ip_ = local_ip;
+            local_port_ = bound.port;
+        }
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    reply_.ip = report.ip;
+    reply_.port = report.port;
+    reply_.local_ip = local_ip_;
+    reply_.local_port = local_port_;
 }
 
 // The host, given the guest's reply code: its first punches open its own router only, the
@@ -460,19 +526,42 @@ void NetLink::host_punch()
         return;
     const int ttl = punches_ < PUNCH_LOW_TTL_COUNT && stun_ ? punch_ttl(stun_->report()) : 0;
     send_datagram(host_->socket, punch_to_.ip, punch_to_.port, PUNCH_BYTES, PUNCH_SIZE, ttl);
+    // A router that does not send datagrams for its own outside address back in (most do
+    // not) keeps that punch from a guest behind it: this one goes to it on its network.
+    const bool local_differs =
+        punch_to_.local_ip != punch_to_.ip || punch_to_.local_port != punch_to_.port;
+    if (punch_to_.local_ip != 0 && local_differs)
+        send_datagram(host_->socket, punch_to_.local_ip, punch_to_.local_port, PUNCH_BYTES,
+                      PUNCH_SIZE, ttl);
     ++punches_;
     punched_at_ = now;
 }
 
 // A punch is swallowed wherever it comes from; the guest hears in it that the host's way is
-// open.
+// open, and knocks where the first one came from.
 bool NetLink::hear_punch(const ENetAddress &from, const uint8_t *data, std::size_t size)
 {
     if (size != PUNCH_SIZE || std::memcmp(data, PUNCH_BYTES, PUNCH_SIZE) != 0)
         return false;
-    if (!is_host && ntohl(from.host) == host_ip_ && from.port == port)
+    const uint32_t ip = ntohl(from.host);
+    if (!is_host && punching_ && !heard_host_ && punch_from_host(ip, from.port)) {
         heard_host_ = true;
+        host_ip_ = ip;
+        host_port_ = from.port;
+    }
     return true;
+}
+
+// A punch is a few public bytes that anyone may send, so the guest's knock follows one only
+// from the two ways the host's can come: the invite code's address, through the routers;
+// or, where the two share one router, across the guest's own network, from the host's
+// address there, which no code tells. The latter is one of the blocks the internet cannot
+// reach, the guest's own, so only a machine on that network could steer the knock.
+bool NetLink::punch_from_host(uint32_t ip, uint16_t from_port) const
+{
+    if (ip == host_ip_ && from_port == port)
+        return true;
+    return local_ip_ != 0 && ipv4_in_one_unreachable_block(ip, local_ip_);
 }
 
 // Every datagram that reaches the link's socket, before ENet reads it. A knock that ENet
@@ -836,7 +925,7 @@ void NetLink::on_disconnect(ENetPeer *peer, uint32_t reason, const std::string &
                             ? other_player(is_host) + " could not read this game's messages"
                             : other_player(is_host) + " has left");
         else if (!is_host && now == LINK_CONNECTING)
-            end_session("Cannot reach the host " + peer_address() + ":" + std::to_string(port));
+            end_session("Cannot reach the host " + peer_address() + ":" + std::to_string(host_port_));
         else if (now == LINK_AWAY)
             peer_ = nullptr;   // a knock of the guest's on its way back: it knocks again
         return;
@@ -845,7 +934,7 @@ void NetLink::on_disconnect(ENetPeer *peer, uint32_t reason, const std::string &
     if (now == LINK_PLAYING) {
         go_away();
     } else if (!is_host && now == LINK_CONNECTING) {
-        end_session("Cannot reach the host " + peer_address() + ":" + std::to_string(port));
+        end_session("Cannot reach the host " + peer_address() + ":" + std::to_string(host_port_));
     } else {
         peer_ = nullptr;
     }
@@ -894,7 +983,7 @@ void NetLink::knock()
 {
     ENetAddress address;
     address.host = htonl(host_ip_);
-    address.port = static_cast<enet_uint16>(port);
+    address.port = host_port_;
     uint32_t data = connect_data(version_);
     if (greeting_ == HELLO_RETURN)
         data = knock_tag(ticket_key(ticket_));

@@ -52,6 +52,10 @@ const std::size_t INBOX_LIMIT = 1024;
 // How long a machine that went quiet is waited for, ms.
 const uint32_t RETURN_LIMIT_MS = 60000;
 
+// A guest asked for a reply code punches this long after its reply code is known, time for
+// the players to read it out and type it; then it gives up, and says what to do.
+const uint32_t GUEST_PUNCH_LIMIT_MS = 180000;
+
 // How a guest proves it was invited: the secret of the code it joins by, or none (a
 // guest on the host's own network joins by address).
 struct Invitation {
@@ -62,12 +66,15 @@ struct Invitation {
     // only once the host's punch has come through both routers.
     bool reply_needed = false;
     std::vector<StunServer> stun_servers;
+    uint32_t punch_limit_ms = GUEST_PUNCH_LIMIT_MS;
 };
 
 // What a guest is told when its router gives every destination a port of its own, and when
 // no STUN server told it its outside address: the host's punch cannot find it either way.
 extern const char *const GUEST_SYMMETRIC_TEXT;
 extern const char *const GUEST_NO_ADDRESS_TEXT;
+// What a guest is told when no punch of the host's came within its punch limit.
+extern const char *const GUEST_UNHEARD_TEXT;
 
 // The first few packets of a punch go only this far, so that they open this end's own router
 // (and a provider's NAT around it) but never reach the other end's router before it has
@@ -80,7 +87,7 @@ extern const uint8_t PUNCH_BYTES[PUNCH_SIZE];
 const uint32_t HOST_PUNCH_INTERVAL_MS = 100;
 const int PUNCH_LOW_TTL_COUNT = 3;
 const uint32_t HOST_PUNCH_LIMIT_MS = 5000;
-// The guest punches this often, at punch_ttl, until it hears the host.
+// The guest punches this often, at punch_ttl, until it hears the host or gives up.
 const uint32_t GUEST_PUNCH_INTERVAL_MS = 200;
 
 class NetLink {
@@ -134,8 +141,11 @@ public:
     // was asked.
     StunReport stun_report() const;
     // The host sends its punch to the guest's outside address, from the reply code, so that
-    // the guest's knock finds both routers open.
+    // the guest's knock finds both routers open, and to its address on its own network, which
+    // reaches it where the two share one router.
     void punch(const ReplyAddress &guest);
+    // Guest: what its reply code tells, ip 0 until its outside address is known.
+    ReplyAddress reply_address() const;
     // Bytes handed to ENet for sending so far (payloads only).
     long bytes_sent() const { return bytes_sent_; }
 
@@ -174,6 +184,8 @@ private:
     void guest_punch();
     void host_punch();
     bool hear_punch(const _ENetAddress &from, const uint8_t *data, std::size_t size);
+    bool punch_from_host(uint32_t ip, uint16_t from_port) const;
+    void learn_reply(const StunReport &report);
 
     _ENetHost *const host_;
     const uint16_t version_;        // the version this end greets with
@@ -195,6 +207,7 @@ private:
     std::unique_ptr<NameLookup> lookup_;
     bool located_ = false;
     uint32_t host_ip_ = 0;          // the host's IPv4 address, host order, once found
+    uint16_t host_port_ = 0;        // and its port: the code's, or where its punch came from
     Invitation invitation_;
     uint8_t greeting_ = HELLO_JOIN; // what the guest's knocks ask for
     Token ticket_ = {};             // given by the host at the guest's welcome
@@ -204,6 +217,9 @@ private:
     std::unique_ptr<StunProbe> stun_;
     bool punching_ = false;         // guest: sending its punch, not knocking yet
     bool heard_host_ = false;       // guest: the host's punch came through
+    uint32_t local_ip_ = 0;         // guest: its address on its own network, once known
+    uint16_t local_port_ = 0;       // guest: its socket's port there
+    uint32_t reply_since_ = 0;      // guest: ENet's clock when its reply code was known, ms
     ReplyAddress punch_to_;         // host: the guest's outside address while punching
     uint32_t punch_started_ = 0;    // ENet's clock at the host's first punch, ms
     uint32_t punched_at_ = 0;       // ENet's clock at the last punch, ms
@@ -227,6 +243,7 @@ private:
     std::string fault_;            // a fault the game's flow found, for the thread to act on
     StunReport stun_report_;       // the thread's STUN report, as last copied
     ReplyAddress punch_asked_;     // host: a punch the game asked for, ip 0 when none
+    ReplyAddress reply_;           // guest: its reply code's addresses, ip 0 until known
 
     std::thread thread_;
 };

@@ -421,6 +421,8 @@ HostReach host_reach(const RouterReport *router, const StunReport &stun, int loc
         reach.code = code;
         // Short, for the reply code's field goes before it on the status line.
         reach.status = "player 2 joins with " + join_command(code);
+        if (router && !router->lan_address.empty())
+            reach.status += "; " + local_join(*router);
         reach.announcement = invite_announcement(invite);
         reach.reply_wanted = true;
         return reach;

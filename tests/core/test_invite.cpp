@@ -1,5 +1,6 @@
 // Invite codes: round trips of address, port and secret, what a player may type differently, every mistyped symbol,
-// and the lengths and characters no code has; the addresses the internet cannot reach.
+// and the lengths and characters no code has; the addresses the internet cannot reach; the
+// reply code with the guest's outside address and its address on its own network.
 #include <gtest/gtest.h>
 
 #include "invite.h"
@@ -193,20 +194,50 @@ TEST(Invite, AddressesTheInternetCannotReach)
     }
 }
 
+// Where a punch may have come from across the guest's own network: both ends in one
+// private or provider's block, never two blocks or the internet.
+TEST(Invite, AddressesInOneBlock)
+{
+    const struct {
+        const char *a, *b;
+        bool together;
+    } cases[] = {
+        {"192.168.1.2", "192.168.7.9", true},  {"10.0.0.2", "10.200.1.1", true},
+        {"100.64.0.5", "100.127.1.1", true},   {"198.51.100.2", "198.51.100.3", true},
+        {"192.168.1.2", "10.0.0.2", false},    {"11.0.1.1", "11.0.1.2", false},
+        {"172.16.0.1", "172.32.0.1", false},   {"192.168.1.2", "11.0.1.1", false},
+        {"100.64.0.5", "100.128.0.1", false},
+    };
+    for (const auto &c : cases) {
+        uint32_t a = 0, b = 0;
+        ASSERT_TRUE(read_ipv4(c.a, a) && read_ipv4(c.b, b)) << c.a << " " << c.b;
+        EXPECT_EQ(ipv4_in_one_unreachable_block(a, b), c.together) << c.a << " " << c.b;
+        EXPECT_EQ(ipv4_in_one_unreachable_block(b, a), c.together) << c.b << " " << c.a;
+    }
+}
+
 } // namespace
 
 namespace {
 
-ReplyAddress reply_of(const char *ip, int port)
+ReplyAddress reply_of(const char *ip, int port, const char *local_ip = nullptr, int local_port = 0)
 {
     ReplyAddress address;
     EXPECT_TRUE(read_ipv4(ip, address.ip)) << ip;
     address.port = static_cast<uint16_t>(port);
+    if (local_ip) {
+        EXPECT_TRUE(read_ipv4(local_ip, address.local_ip)) << local_ip;
+    }
+    address.local_port = static_cast<uint16_t>(local_port);
     return address;
 }
 
 const ReplyAddress REPLIES[] = {
-    reply_of("11.0.1.2", 4977), reply_of("0.0.0.0", 1), reply_of("255.255.255.255", 65535),
+    reply_of("11.0.1.2", 4977, "192.168.1.5", 4977),
+    reply_of("11.0.1.1", 40001, "198.51.100.3", 51234),
+    reply_of("0.0.0.0", 1, "0.0.0.1", 1),
+    reply_of("255.255.255.255", 65535, "255.255.255.255", 65535),
+    // A guest whose address on its own network could not be told.
     reply_of("81.2.69.160", 40001),
 };
 
@@ -218,18 +249,20 @@ TEST(ReplyCode, RoundTripsAndCatchesEveryMistypedSymbol)
 {
     for (const ReplyAddress &sample : REPLIES) {
         const std::string code = encode_reply(sample);
-        ASSERT_EQ(code.size(), 13u) << code;
-        EXPECT_EQ(code[4], '-');
-        EXPECT_EQ(code[9], '-');
-        ReplyAddress back;
-        ASSERT_EQ(decode_reply(code, back), INVITE_OK) << code;
-        EXPECT_EQ(back.ip, sample.ip) << code;
-        EXPECT_EQ(back.port, sample.port) << code;
+        ASSERT_EQ(code.size(), 26u) << code;
+        for (const int dash : {4, 9, 14, 19, 24})
+            EXPECT_EQ(code[dash], '-') << code;
         std::string bare;
         for (const char c : code)
             bare += c == '-' ? "" : std::string(1, static_cast<char>(std::tolower(c)));
-        ASSERT_EQ(decode_reply(bare, back), INVITE_OK) << bare;
-        EXPECT_EQ(back.port, sample.port) << bare;
+        for (const std::string &typed : {code, bare}) {
+            ReplyAddress back;
+            ASSERT_EQ(decode_reply(typed, back), INVITE_OK) << typed;
+            EXPECT_EQ(back.ip, sample.ip) << typed;
+            EXPECT_EQ(back.port, sample.port) << typed;
+            EXPECT_EQ(back.local_ip, sample.local_ip) << typed;
+            EXPECT_EQ(back.local_port, sample.local_port) << typed;
+        }
         for (std::string::size_type at = 0; at < code.size(); ++at) {
             if (code[at] == '-')
                 continue;
@@ -238,28 +271,48 @@ TEST(ReplyCode, RoundTripsAndCatchesEveryMistypedSymbol)
                     continue;
                 std::string wrong = code;
                 wrong[at] = *typed;
+                ReplyAddress back;
                 EXPECT_EQ(decode_reply(wrong, back), INVITE_TYPO) << code << " -> " << wrong;
             }
         }
     }
 }
 
+// One code written by hand from the layout (outside address and port, then the local
+// ones), so that a writer and a reader changed together cannot pass.
+TEST(ReplyCode, ReadsAFixedCode)
+{
+    ReplyAddress back;
+    ASSERT_EQ(decode_reply("02R0-0419-RGE0-N00G-A4VH-Y", back), INVITE_OK);
+    EXPECT_EQ(ipv4_text(back.ip), "11.0.1.2");
+    EXPECT_EQ(back.port, 40001);
+    EXPECT_EQ(ipv4_text(back.local_ip), "192.168.1.5");
+    EXPECT_EQ(back.local_port, 4977);
+    EXPECT_EQ(encode_reply(back), "02R0-0419-RGE0-N00G-A4VH-Y");
+}
+
 TEST(ReplyCode, RefusesWhatNoReplyCodeLooksLike)
 {
     const std::string code = encode_reply(REPLIES[0]);
+    // An address on the guest's network without its port is no guest's.
+    ReplyAddress portless = REPLIES[0];
+    portless.local_port = 0;
     const struct {
         std::string text;
         invite_problem problem;
     } cases[] = {
         {"", INVITE_LENGTH},
-        {code.substr(0, 12), INVITE_LENGTH},
+        {code.substr(0, 25), INVITE_LENGTH},
         {code + "0", INVITE_LENGTH},
+        // A reply code of the old kind, without the guest's own network.
+        {"0B00-0812-4X9", INVITE_LENGTH},
         // An invite code pasted where the reply code goes.
         {encode_invite(SAMPLES[0]), INVITE_LENGTH},
-        {code.substr(0, 12) + "U", INVITE_SYMBOL},
+        {code.substr(0, 25) + "U", INVITE_SYMBOL},
         {code.substr(0, 5) + " " + code.substr(5), INVITE_SYMBOL},
         // All-zero data says port 0, which no guest has.
-        {"0000-0000-000", INVITE_TYPO},
+        {"0000-0000-0000-0000-0000-0", INVITE_TYPO},
+        {encode_reply(portless), INVITE_TYPO},
     };
     for (const auto &c : cases) {
         ReplyAddress back;

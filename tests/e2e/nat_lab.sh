@@ -219,3 +219,33 @@ lab_two_homes() {
     [ -n "$provider" ] && around=", then a provider's NAT"
     note "host $HOST_IP behind a ${host_nat:-plain} masquerade, $HOST_OUTSIDE outside; guest $GUEST_IP behind a router$around, $GUEST_OUTSIDE outside; STUN at $STUN_1 and $STUN_2"
 }
+
+# One home with both players behind its router, as in one house (or on one provider's
+# shared NAT): the router's switch (a bridge) joins their two cables, and it masquerades
+# what leaves for the internet. Linux's masquerade sends nothing addressed to the router's
+# own outside address back in (no hairpin), as most home routers do not:
+#   home (198.51.100.2), house (198.51.100.3) - router (198.51.100.1; 11.0.1.1) - inet (STUN)
+lab_one_router() {
+    HOST_IP=198.51.100.2 HOST_OUTSIDE=11.0.1.1 GUEST_IP=198.51.100.3
+    lab_namespace home house router inet
+    ip -n "$LAB-router" link add "$LAB-br" type bridge
+    ip -n "$LAB-router" addr add 198.51.100.1/24 dev "$LAB-br"
+    ip -n "$LAB-router" link set "$LAB-br" up
+    # Frames across the switch are not the router's to filter, as in a home router.
+    in_ns "$LAB-router" sysctl -qw net.bridge.bridge-nf-call-iptables=0 2>/dev/null
+    local ns end ip
+    for ns in home house; do
+        [ "$ns" = home ] && end=h ip=$HOST_IP || end=g ip=$GUEST_IP
+        ip link add "$LAB-$end" netns "$LAB-$ns" type veth peer name "$LAB-r$end" netns "$LAB-router" ||
+            fail "cannot link $ns to the router"
+        ip -n "$LAB-$ns" addr add "$ip/24" dev "$LAB-$end"
+        ip -n "$LAB-$ns" link set "$LAB-$end" up
+        ip -n "$LAB-router" link set "$LAB-r$end" master "$LAB-br" up
+        ip -n "$LAB-$ns" route add default via 198.51.100.1
+    done
+    lab_link router ro 11.0.1.1/24 inet i1 11.0.1.254/24
+    ip -n "$LAB-router" route add default via 11.0.1.254
+    lab_router router br ro
+    lab_stun inet
+    note "host $HOST_IP and guest $GUEST_IP behind one plain masquerade, $HOST_OUTSIDE outside; STUN at $STUN_1 and $STUN_2"
+}

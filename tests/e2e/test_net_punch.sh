@@ -11,6 +11,10 @@
 # 4. The host's router gives every destination a port of its own (a symmetric NAT): the
 #    host says within 5 s that player 2 should host or the port be forwarded, and gives
 #    no invite code.
+# 5. Both players behind one router, which sends nothing for its own outside address back
+#    in: a reply code of nobody's gets nothing through, and the host says what to do 5 s
+#    after Enter; then the guest's own reply code brings the two together across their
+#    own network, and they play a single game.
 source "$SOURCE_DIR/tests/e2e/net_lib.sh"
 
 if [ "$(id -u)" != 0 ]; then
@@ -49,7 +53,7 @@ host_hosts() {
 }
 
 guest_joins() {
-    GAME_NETNS=$LAB-ghome NET_OPTIONS=$STUN_OPTIONS GUEST_JOINS=$INVITE start_side guest
+    GAME_NETNS=$LAB-${GUEST_NS:-ghome} NET_OPTIONS=$STUN_OPTIONS GUEST_JOINS=$INVITE start_side guest
 }
 
 # This side's window, grabbed until two grabs in a row agree; the picture is FRAME.
@@ -121,7 +125,7 @@ join_by_reply_code() {  # row
     wait_until "the guest's reply code" has_said "Reply code: "
     local line reply
     line=$(says "Reply code: ")
-    reply=$(sed -En "s/^Reply code: ([0-9A-Z]{4}-[0-9A-Z]{4}-[0-9A-Z]{3})  \(player 1 types it into the host's window\)$/\1/p" <<<"$line")
+    reply=$(sed -En "s/^Reply code: (([0-9A-Z]{4}-){5}[0-9A-Z])  \(player 1 types it into the host's window\)$/\1/p" <<<"$line")
     [ -n "$reply" ] || fail "the guest's reply line reads: $line"
     note "the guest printed: $line"
     wait_until "the guest's screen to settle" steady_frame
@@ -130,6 +134,7 @@ join_by_reply_code() {  # row
 
     side host
     park_pointer
+    [ -n "${NOBODYS_REPLY_FIRST:-}" ] && nothing_gets_through
     xdotool type --delay 120 "$reply"
     wait_until "the host's status line to show what was typed" status_line_is_not before_reply
     wait_until "the host's status line to settle" steady_status_line typed
@@ -146,6 +151,25 @@ join_by_reply_code() {  # row
     side host
     wait_until "the host's status line to say player 2 has joined" status_line_is_not typed
     note "$1: reply code typed, Enter; the guest was in between $took s after it"
+}
+
+# On the host, with the status line asking for a reply code (kept as before_reply): a
+# reply code of nobody's (11.0.1.2:40001 outside, 192.168.1.5:4977 at home) gets nothing
+# through, and the host says what to do once its 5 s of punching are over, not before and
+# not much later; erased, the field is as it was.
+nothing_gets_through() {
+    xdotool type --delay 120 "02R0-0419-RGE0-N00G-A4VH-Y"
+    local advice="Nothing came through from player 2 in 5 s: check the reply code" pressed=$EPOCHREALTIME
+    press_key Return
+    wait_until "the host to say what to do" has_said "$advice"
+    # When the host wrote the line, not when a check on a loaded machine came round to see it.
+    local said
+    said=$(awk -v now="$(stat -c %.9Y "$SCRATCH/stdout")" -v then="$pressed" 'BEGIN { printf "%.2f", now - then }')
+    awk -v t="$said" 'BEGIN { exit !(t >= 5 && t <= 7) }' ||
+        fail "the host said what to do $said s after Enter, not 5 s after it"
+    note "a reply code of nobody's: $said s after Enter the host said: $(says "$advice")"
+    xdotool key --delay 50 --repeat 26 BackSpace
+    wait_until "the host's field to be empty again" eval 'status_line erased && same_picture "$SCRATCH/status_erased.png" "$SCRATCH/status_before_reply.png"'
 }
 
 read_panel_height
@@ -208,4 +232,11 @@ GAME_NETNS=$LAB-router GUEST_JOINS=$HOST_IP:$NET_PORT start_side guest
 side host
 wait_until "a player at home to join by address" status_line_is_not symmetric
 note "a player on the home network joined with --join $HOST_IP:$NET_PORT"
+both_leave
+lab_reset
+
+# 5. Both players behind the host's router.
+lab_one_router
+GUEST_NS=house NOBODYS_REPLY_FIRST=1 join_by_reply_code "one router"
+play_single_game "one router"
 both_leave

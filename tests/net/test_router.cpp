@@ -68,7 +68,8 @@ TEST(Router, WhatTheHostSays)
 
 // Which code the host gives, from its router's answer and the STUN servers': the plain code
 // of a forwarded port whatever STUN said; a code that asks for a reply, of the address STUN
-// saw, when the router forwards nothing; no code at all, and what works instead, behind a
+// saw, when the router forwards nothing, still telling players at home how they join; no
+// code at all, and what works instead, behind a
 // router that gives every destination a port of its own.
 TEST(Router, TheCodeFollowsTheRouterThenStun)
 {
@@ -128,6 +129,12 @@ TEST(Router, TheCodeFollowsTheRouterThenStun)
         if (!c.code.empty()) {
             EXPECT_NE(reach.status.find("rovodoruvo --join " + c.code), std::string::npos)
                 << c.what << ": " << reach.status;
+            if (c.reply_wanted && c.asked) {
+                EXPECT_NE(reach.status.find("players on this network join with rovodoruvo "
+                                            "--join 198.51.100.2:4977"),
+                          std::string::npos)
+                    << c.what << ": " << reach.status;
+            }
         } else {
             for (const std::string &code : {encode_invite(router.invite), flagged_code})
                 EXPECT_EQ(reach.status.find(code), std::string::npos) << c.what << ": " << reach.status;

@@ -320,6 +320,54 @@ TEST_F(StunTest, AGuestAskedForAReplyGetsInOnceTheHostPunches)
               std::chrono::milliseconds(HOST_PUNCH_LIMIT_MS + BUSY_MACHINE_MS));
 }
 
+// The guest and the host behind one router that does not send datagrams for its own outside
+// address back in: the host's punch to the outside address is lost, the one to the guest's
+// address on its own network (also in the reply code) brings it in.
+TEST_F(StunTest, AGuestBehindTheHostsOwnRouterIsPunchedOnItsOwnNetwork)
+{
+    Coturn coturn;
+    ASSERT_TRUE(coturn.ready) << "coturn did not answer on port " << coturn.port;
+    std::unique_ptr<NetLink> host = NetLink::host(0, coturn_servers(coturn));
+    Invitation invitation;
+    invitation.with_code = true;
+    invitation.secret = host->invite_secret;
+    invitation.reply_needed = true;
+    invitation.stun_servers = coturn_servers(coturn);
+    std::unique_ptr<NetLink> guest = NetLink::join("127.0.0.1", host->port, invitation);
+    ASSERT_TRUE(within_seconds([&] { return guest->reply_address().ip != 0; }));
+    ReplyAddress reply = guest->reply_address();
+    EXPECT_EQ(reply.local_ip, loopback(1));
+    // On loopback the STUN server sees the socket's own port.
+    EXPECT_EQ(reply.local_port, reply.port);
+
+    reply.port = free_port();
+    host->punch(reply);
+    ASSERT_TRUE(within_seconds([&] {
+        return host->state() == LINK_PLAYING && guest->state() == LINK_PLAYING;
+    })) << "guest " << guest->state() << ": " << guest->problem();
+}
+
+// Nobody types the reply code: the guest punches no longer than its limit, then says why.
+TEST_F(StunTest, AGuestNeverPunchedGivesUpAndSaysWhatToDo)
+{
+    Coturn coturn;
+    ASSERT_TRUE(coturn.ready) << "coturn did not answer on port " << coturn.port;
+    std::unique_ptr<NetLink> host = NetLink::host(0);
+    Invitation invitation;
+    invitation.with_code = true;
+    invitation.secret = host->invite_secret;
+    invitation.reply_needed = true;
+    invitation.stun_servers = coturn_servers(coturn);
+    invitation.punch_limit_ms = 1000;
+    std::unique_ptr<NetLink> guest = NetLink::join("127.0.0.1", host->port, invitation);
+    ASSERT_TRUE(within_seconds([&] { return guest->reply_address().ip != 0; }));
+    const auto known = std::chrono::steady_clock::now();
+    ASSERT_TRUE(within_seconds([&] { return guest->state() == LINK_CLOSED; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - known, std::chrono::milliseconds(900));
+    EXPECT_EQ(guest->problem(), GUEST_UNHEARD_TEXT);
+    EXPECT_EQ(host->state(), LINK_WAITING);
+}
+
 TEST_F(StunTest, AGuestBehindASymmetricRouterSaysWhatWorks)
 {
     SplitServers servers;
