@@ -169,6 +169,8 @@ private:
     void set_news(const std::string &news);
     static int hear_datagram(_ENetHost *host, struct _ENetEvent *event);
     bool admit_knock(const _ENetAddress &from, const uint8_t *data, std::size_t size);
+    std::size_t slots_taken() const;
+    void make_room();
     void say_goodbye();
     void ask_stun();
     void guest_punch();
@@ -188,6 +190,7 @@ private:
     HostKeys keys_;
     Knocks knocks_;
     Strangers strangers_;
+    WrongTags wrong_tags_;
     std::vector<uint32_t> handshake_since_;   // per ENet peer: when its handshake began, or 0
 
     // The guest's way to the host.
@@ -196,6 +199,7 @@ private:
     bool located_ = false;
     uint32_t host_ip_ = 0;          // the host's IPv4 address, host order, once found
     Invitation invitation_;
+    ProofKey guest_invite_;         // the invite code's key, made before the first knock
     uint8_t greeting_ = HELLO_JOIN; // what the guest's knocks ask for
     Token ticket_ = {};             // given by the host at the guest's welcome
     uint32_t knocked_at_ = 0;       // ENet's clock at the guest's last knock, ms
