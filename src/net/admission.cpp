@@ -7,8 +7,15 @@
 
 #include <algorithm>
 
-HostKeys::HostKeys(const ProofKey &invite_key) : invite(invite_key), invite_tag(knock_tag(invite))
+HostKeys::HostKeys(const ProofKey &invite_key)
 {
+    hold_invite(invite_key);
+}
+
+void HostKeys::hold_invite(const ProofKey &invite_key)
+{
+    invite = invite_key;
+    invite_tag = knock_tag(invite);
 }
 
 void HostKeys::keep_seat(const Token &new_ticket)

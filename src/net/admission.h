@@ -33,9 +33,10 @@ struct HostKeys {
     ProofKey ticket;          // that guest's
     uint32_t ticket_tag = 0;
 
-    // Made on the link's own thread: the invite's key is dear to make.
+    // The invite's key is dear to make: the host's link holds it once made.
     HostKeys() = default;
     explicit HostKeys(const ProofKey &invite_key);
+    void hold_invite(const ProofKey &invite_key);
     // A new guest takes the seat with this ticket; or nobody holds it any more.
     void keep_seat(const Token &ticket);
     void free_seat();

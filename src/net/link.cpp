@@ -327,12 +327,7 @@ void NetLink::set_news(const std::string &news)
 void NetLink::run()
 {
     block_game_signals();
-    // The invite's key takes a few tenths of a second: made here, before any knock is heard
-    // or made, and never on the game's own thread.
-    if (is_host)
-        keys_ = HostKeys(invite_key(invite_secret));
-    else if (invitation_.with_code)
-        guest_invite_ = invite_key(invitation_.secret);
+    start_invite_key();
     serviced_link = this;
     host_->intercept = &NetLink::hear_datagram;
     while (!stop_) {
@@ -501,6 +496,33 @@ int NetLink::hear_datagram(ENetHost *host, ENetEvent *)
     return 0;
 }
 
+// The invite's key takes a few tenths of a second: it is made on a thread of its own,
+// never the game's, while this one goes on with ENet, STUN and the plain knocks of the
+// host's own network. Should no thread start, this one makes it when it is first needed.
+void NetLink::start_invite_key()
+{
+    if (!is_host && !invitation_.with_code)
+        return;
+    const uint64_t secret = is_host ? invite_secret : invitation_.secret;
+    try {
+        invite_making_ = std::async(std::launch::async, invite_key, secret);
+    } catch (const std::system_error &) {
+        invite_making_ = std::async(std::launch::deferred, invite_key, secret);
+    }
+}
+
+// Waits for the invite's key where a knock or a proof needs it, the first time only.
+void NetLink::await_invite_key()
+{
+    if (!invite_making_.valid())
+        return;
+    const ProofKey key = invite_making_.get();
+    if (is_host)
+        keys_.hold_invite(key);
+    else
+        guest_invite_ = key;
+}
+
 // A guest knocks and is knocked at by nobody: its one slot is its own knock's. The host
 // answers a knock only when admitted and when there is room for it, and never a source
 // that has guessed at the tag too often.
@@ -515,6 +537,8 @@ bool NetLink::admit_knock(const ENetAddress &from, const uint8_t *data, std::siz
     const enet_uint32 now = enet_time_get();
     if (wrong_tags_.ignored(ip, now))
         return false;
+    if (!knock_is_ours(connect_data) || !ipv4_unreachable_from_internet(ip))
+        await_invite_key();
     const knock_verdict knock = knock_admitted(connect_data, ip, keys_);
     if (knock == KNOCK_DROPPED) {
         wrong_tags_.count(ip, now);
@@ -753,6 +777,7 @@ void NetLink::on_greeting(ENetPeer *peer, const uint8_t *data, std::size_t size)
             return;
         }
     } else {
+        await_invite_key();
         answer = answer_proof(data, size, knock->hello, knock->challenge, keys_,
                               ntohl(peer->address.host));
     }
@@ -955,6 +980,7 @@ void NetLink::knock()
     ENetAddress address;
     address.host = htonl(host_ip_);
     address.port = static_cast<enet_uint16>(port);
+    await_invite_key();
     uint32_t data = connect_data(version_);
     if (greeting_ == HELLO_RETURN)
         data = knock_tag(ticket_key(ticket_));

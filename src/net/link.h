@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -168,6 +169,8 @@ private:
     void report_received();
     void set_news(const std::string &news);
     static int hear_datagram(_ENetHost *host, struct _ENetEvent *event);
+    void start_invite_key();
+    void await_invite_key();
     bool admit_knock(const _ENetAddress &from, const uint8_t *data, std::size_t size);
     std::size_t slots_taken() const;
     void make_room();
@@ -188,6 +191,7 @@ private:
 
     // The host's admission.
     HostKeys keys_;
+    std::future<ProofKey> invite_making_;   // the invite's key while it is made, either end
     Knocks knocks_;
     Strangers strangers_;
     WrongTags wrong_tags_;
