@@ -753,6 +753,10 @@ TEST_F(GuestsTest, TheGuestsOwnPortAnswersNoStray)
 TEST_F(GuestsTest, ASourceThatGuessesAtTheTagIsIgnored)
 {
     const uint32_t tag = knock_tag(invite_key(host->invite_secret));
+    // Answered: the host holds the invite's key from here on, so silence below is the guesser's alone.
+    RawPeer friend_knock("127.0.0.1", host->port, tag, "127.0.0.8");
+    ASSERT_TRUE(friend_knock.wait_for(ENET_EVENT_TYPE_CONNECT, 1000 + BUSY_MACHINE_MS));
+
     const int guesser = udp_socket("127.0.0.7");
     const sockaddr_in to = address_of("127.0.0.1", host->port);
     std::mt19937 random(std::random_device{}());
@@ -761,12 +765,9 @@ TEST_F(GuestsTest, ASourceThatGuessesAtTheTagIsIgnored)
         sendto(guesser, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
     }
     close(guesser);
-
     RawPeer right_guess("127.0.0.1", host->port, tag, "127.0.0.7");
     // ENet sends the knock again twice in this time.
     EXPECT_FALSE(right_guess.wait_for(ENET_EVENT_TYPE_CONNECT, 1600)) << "the guesser found the tag";
-    RawPeer friend_knock("127.0.0.1", host->port, tag, "127.0.0.8");
-    EXPECT_TRUE(friend_knock.wait_for(ENET_EVENT_TYPE_CONNECT, 1000 + BUSY_MACHINE_MS));
 }
 
 } // namespace
