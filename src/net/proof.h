@@ -28,7 +28,7 @@ Token random_token();
 
 // The invite code's secret has only INVITE_SECRET_BITS, so its key is dear to make (Argon2id,
 // INVITE_KEY_OPS passes over INVITE_KEY_MEMORY bytes: a few tenths of a second here, once
-// per game on the link's own thread): whoever saw a knock's tag on the wire cannot try
+// per game, on a thread of the link's): whoever saw a knock's tag on the wire cannot try
 // every secret against it. Never on the game's own thread.
 const unsigned long long INVITE_KEY_OPS = 2;
 const std::size_t INVITE_KEY_MEMORY = 32u << 20;
