@@ -12,7 +12,7 @@
 #include <vector>
 
 // Raised whenever the messages or their meaning change; both machines must speak the same.
-const uint16_t NET_PROTOCOL_VERSION = 3;
+const uint16_t NET_PROTOCOL_VERSION = 4;
 // The first bytes of a greeting, so that another program's packet is never taken for one.
 const uint32_t NET_MAGIC = 0x52564452;   // "RVDR"
 

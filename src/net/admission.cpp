@@ -5,9 +5,17 @@
 
 #include "invite.h"
 
-HostKeys::HostKeys(uint64_t invite_secret)
-    : invite(invite_key(invite_secret)), invite_tag(knock_tag(invite))
+#include <algorithm>
+
+HostKeys::HostKeys(const ProofKey &invite_key)
 {
+    hold_invite(invite_key);
+}
+
+void HostKeys::hold_invite(const ProofKey &invite_key)
+{
+    invite = invite_key;
+    invite_tag = knock_tag(invite);
 }
 
 void HostKeys::keep_seat(const Token &new_ticket)
@@ -22,11 +30,22 @@ void HostKeys::free_seat()
     seat_kept = false;
 }
 
-bool knock_admitted(uint32_t data, uint32_t source_ip, const HostKeys &keys)
+knock_verdict knock_admitted(uint32_t data, uint32_t source_ip, const HostKeys &keys)
 {
     if (data == keys.invite_tag || (keys.seat_kept && data == keys.ticket_tag))
-        return true;
-    return knock_is_ours(data) && ipv4_unreachable_from_internet(source_ip);
+        return KNOCK_TAGGED;
+    if (knock_is_ours(data) && ipv4_unreachable_from_internet(source_ip))
+        return KNOCK_PLAIN;
+    return KNOCK_DROPPED;
+}
+
+room_verdict room_for(knock_verdict knock, std::size_t taken, std::size_t slots)
+{
+    if (knock == KNOCK_DROPPED)
+        return ROOM_NONE;
+    if (knock == KNOCK_PLAIN)
+        return taken + ROOM_FOR_TAGS < slots ? ROOM_FREE : ROOM_NONE;
+    return taken < slots ? ROOM_FREE : ROOM_TO_MAKE;
 }
 
 GreetingAnswer answer_hello(const uint8_t *data, std::size_t size, const HostKeys &keys,
@@ -69,6 +88,10 @@ GreetingAnswer answer_proof(const uint8_t *data, std::size_t size, const Message
             return {GREETING_WELCOME, REFUSED_VERSION, ""};
         return {GREETING_REFUSED, REFUSED_NOT_INVITED, "Refused a wrong invite code" + from};
     }
+    // A proof that does not cover this knock's challenge came from a sender that never
+    // heard it: one that forged its address, and is told nothing.
+    if (!proof_holds(open_key(), challenge, hello.kind, proof.mac))
+        return {GREETING_FOREIGN, REFUSED_VERSION, ""};
     if (ipv4_unreachable_from_internet(source_ip))
         return {GREETING_WELCOME, REFUSED_VERSION, ""};
     return {GREETING_REFUSED, REFUSED_NOT_INVITED, "Refused a player without the invite code" + from};
@@ -78,10 +101,8 @@ Message proof_of(const Token &challenge, uint8_t kind, const ProofKey *key)
 {
     Message proof;
     proof.type = MSG_PROOF;
-    if (key) {
-        proof.with_code = 1;
-        proof.mac = prove(*key, challenge, kind);
-    }
+    proof.with_code = key ? 1 : 0;
+    proof.mac = prove(key ? *key : open_key(), challenge, kind);
     return proof;
 }
 
@@ -121,6 +142,13 @@ Knocks::Pending *Knocks::find(_ENetPeer *peer)
     return nullptr;
 }
 
+void Knocks::refuse(_ENetPeer *peer)
+{
+    Pending *const pending = find(peer);
+    if (pending)
+        pending->refused = true;
+}
+
 bool Knocks::forget(_ENetPeer *peer)
 {
     for (auto it = pending_.begin(); it != pending_.end(); ++it) {
@@ -146,7 +174,69 @@ std::vector<_ENetPeer *> Knocks::expired(uint32_t now)
     return gone;
 }
 
-bool Strangers::first_time(uint32_t ip)
+bool Strangers::to_name(uint32_t ip, uint32_t now)
 {
-    return named_.insert(ip).second;
+    if (std::find(named_.begin(), named_.end(), ip) != named_.end())
+        return false;
+    if (!named_.empty() && now - named_at_ < STRANGER_NEWS_MS)
+        return false;
+    if (named_.size() == STRANGERS_REMEMBERED)
+        named_.pop_front();
+    named_.push_back(ip);
+    named_at_ = now;
+    return true;
+}
+
+// The source's count, begun afresh once its minute (or its ignoring) is over; null when it
+// is not counted.
+WrongTags::Source *WrongTags::find(uint32_t ip, uint32_t now)
+{
+    for (Source &source : sources_) {
+        if (source.ip != ip)
+            continue;
+        if (now - source.since >= WRONG_TAGS_MS)
+            source = {ip, now, 0, false};
+        return &source;
+    }
+    return nullptr;
+}
+
+bool WrongTags::ignored(uint32_t ip, uint32_t now)
+{
+    const Source *const source = find(ip, now);
+    return source && source->ignored;
+}
+
+void WrongTags::count(uint32_t ip, uint32_t now)
+{
+    Source *source = find(ip, now);
+    if (!source) {
+        source = &room();
+        *source = {ip, now, 0, false};
+    }
+    if (source->ignored)
+        return;
+    if (++source->count > WRONG_TAGS_LIMIT) {
+        source->ignored = true;
+        source->since = now;
+    }
+}
+
+// A new source's place: a free one, else the one with the fewest wrong tags that is not
+// ignored, so that a flood of forged sources pushes out none that is close to its limit
+// before those that are not.
+WrongTags::Source &WrongTags::room()
+{
+    if (sources_.size() < WRONG_TAG_SOURCES) {
+        sources_.push_back({});
+        return sources_.back();
+    }
+    Source *fewest = &sources_.front();
+    for (Source &source : sources_) {
+        const bool fewer = source.ignored == fewest->ignored ? source.count < fewest->count
+                                                              : fewest->ignored;
+        if (fewer)
+            fewest = &source;
+    }
+    return *fewest;
 }

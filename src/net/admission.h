@@ -6,7 +6,8 @@
 // this game's magic and version), says HELLO (join, or return to the seat it held), is
 // challenged with a nonce, and proves with a MAC over it that it holds the invite code's
 // secret or the ticket the host gave it at its first welcome. From the host's own network
-// (a private or loopback address) a guest without a code is let in as well.
+// (a private or loopback address) a guest without a code is let in as well, once its MAC
+// under the key every copy of the game knows shows that it heard the nonce.
 #pragma once
 
 #include "net_protocol.h"
@@ -14,7 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <set>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -32,16 +33,39 @@ struct HostKeys {
     ProofKey ticket;          // that guest's
     uint32_t ticket_tag = 0;
 
-    explicit HostKeys(uint64_t invite_secret);
+    // The invite's key is dear to make: the host's link holds it once made.
+    HostKeys() = default;
+    explicit HostKeys(const ProofKey &invite_key);
+    void hold_invite(const ProofKey &invite_key);
     // A new guest takes the seat with this ticket; or nobody holds it any more.
     void keep_seat(const Token &ticket);
     void free_seat();
 };
 
+enum knock_verdict {
+    KNOCK_DROPPED,   // not answered at all
+    KNOCK_PLAIN,     // this game's knock from the host's own network
+    KNOCK_TAGGED     // a tag of the invite, or of the kept seat
+};
+
 // Whether ENet may answer a knock with this connect data from this IPv4 address (host
 // order): one that carries a tag of the invite or of the kept seat, or this game's knock
 // from the host's own network.
-bool knock_admitted(uint32_t data, uint32_t source_ip, const HostKeys &keys);
+knock_verdict knock_admitted(uint32_t data, uint32_t source_ip, const HostKeys &keys);
+
+// Of the host's ENet slots, this many are only ever taken by knocks with a tag: however
+// many plain knocks its own network sends, the returning guest and the invited friend
+// find room.
+const std::size_t ROOM_FOR_TAGS = 2;
+
+enum room_verdict {
+    ROOM_FREE,       // ENet takes the knock in a free slot
+    ROOM_NONE,       // the knock is dropped
+    ROOM_TO_MAKE     // the knock that has waited longest without proving anything goes first
+};
+
+// Room for an admitted knock, with this many of the host's slots taken.
+room_verdict room_for(knock_verdict knock, std::size_t taken, std::size_t slots);
 
 enum greeting_verdict {
     GREETING_FOREIGN,     // not this game's greeting: dropped without a word
@@ -79,6 +103,7 @@ public:
         _ENetPeer *peer;
         uint32_t since;           // ENet's clock when it connected, ms
         bool challenged = false;  // its HELLO was answered with this challenge
+        bool refused = false;     // told why not: it only waits to hear it, then goes
         Message hello;
         Token challenge = {};
     };
@@ -86,6 +111,8 @@ public:
     void add(_ENetPeer *peer, uint32_t now);
     // The knock of this peer, or null.
     Pending *find(_ENetPeer *peer);
+    // A refused knock keeps what is left of its time to hear why, and no longer.
+    void refuse(_ENetPeer *peer);
     // Takes a knock off the list; false when it was not on it.
     bool forget(_ENetPeer *peer);
     // The knocks that have waited their time, taken off the list.
@@ -95,12 +122,46 @@ private:
     std::vector<Pending> pending_;
 };
 
-// The strangers' addresses the host's player has been told of: each is named once.
+// The most strangers' addresses remembered as named, and the shortest time between two
+// namings, ms: a sender that forges a new address for every knock neither fills the
+// host's memory nor keeps its news line changing.
+const std::size_t STRANGERS_REMEMBERED = 64;
+const uint32_t STRANGER_NEWS_MS = 1000;
+
+// The strangers' addresses the host's player has been told of: each is named once, while
+// it is among the last STRANGERS_REMEMBERED named.
 class Strangers {
 public:
-    // True the first time a stranger from this address is turned away.
-    bool first_time(uint32_t ip);
+    // True when a stranger from this address, turned away at now (ENet's clock, ms), is
+    // to be named.
+    bool to_name(uint32_t ip, uint32_t now);
 
 private:
-    std::set<uint32_t> named_;
+    std::deque<uint32_t> named_;
+    uint32_t named_at_ = 0;
+};
+
+// A source that sends more than WRONG_TAGS_LIMIT wrong tags within WRONG_TAGS_MS is not
+// answered at all, even with the right tag, for WRONG_TAGS_MS: guessing the tag takes
+// billions of knocks. At most WRONG_TAG_SOURCES are counted at once.
+const int WRONG_TAGS_LIMIT = 20;
+const uint32_t WRONG_TAGS_MS = 60000;
+const std::size_t WRONG_TAG_SOURCES = 256;
+
+// The wrong tags of each source, by IPv4 address (host order); now is ENet's clock, ms.
+class WrongTags {
+public:
+    bool ignored(uint32_t ip, uint32_t now);
+    void count(uint32_t ip, uint32_t now);
+
+private:
+    struct Source {
+        uint32_t ip;
+        uint32_t since;         // when its minute began, or its ignoring did
+        int count;
+        bool ignored;
+    };
+    Source *find(uint32_t ip, uint32_t now);
+    Source &room();
+    std::vector<Source> sources_;
 };

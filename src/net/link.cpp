@@ -197,7 +197,7 @@ NetLibrary::~NetLibrary()
 
 NetLink::NetLink(bool is_host_, int port_, ENetHost *host, uint16_t version, uint64_t secret)
     : is_host(is_host_), port(port_), invite_secret(secret), host_(host), version_(version),
-      keys_(secret), handshake_since_(host->peerCount, 0),
+      handshake_since_(host->peerCount, 0),
       state_(is_host_ ? LINK_WAITING : LINK_CONNECTING)
 {
     stun_report_.state = STUN_UNKNOWN;
@@ -361,6 +361,7 @@ void NetLink::set_news(const std::string &news)
 void NetLink::run()
 {
     block_game_signals();
+    start_invite_key();
     serviced_link = this;
     host_->intercept = &NetLink::hear_datagram;
     while (!stop_) {
@@ -579,22 +580,105 @@ int NetLink::hear_datagram(ENetHost *host, ENetEvent *)
         return 1;
     if (link->hear_punch(from, host->receivedData, host->receivedDataLength))
         return 1;
-    if (link->is_host && !link->admit_knock(from, host->receivedData, host->receivedDataLength))
+    if (!link->admit_knock(from, host->receivedData, host->receivedDataLength))
         return 1;
     return 0;
 }
 
+// The invite's key takes a few tenths of a second: it is made on a thread of its own,
+// never the game's, while this one goes on with ENet, STUN and the plain knocks of the
+// host's own network. Should no thread start, this one makes it when it is first needed.
+void NetLink::start_invite_key()
+{
+    if (!is_host && !invitation_.with_code)
+        return;
+    const uint64_t secret = is_host ? invite_secret : invitation_.secret;
+    try {
+        invite_making_ = std::async(std::launch::async, invite_key, secret);
+    } catch (const std::system_error &) {
+        invite_making_ = std::async(std::launch::deferred, invite_key, secret);
+    }
+}
+
+// Waits for the invite's key where a knock or a proof needs it, the first time only.
+void NetLink::await_invite_key()
+{
+    if (!invite_making_.valid())
+        return;
+    const ProofKey key = invite_making_.get();
+    if (is_host)
+        keys_.hold_invite(key);
+    else
+        guest_invite_ = key;
+}
+
+// A guest knocks and is knocked at by nobody: its one slot is its own knock's. The host
+// answers a knock only when admitted and when there is room for it, and never a source
+// that has guessed at the tag too often.
 bool NetLink::admit_knock(const ENetAddress &from, const uint8_t *data, std::size_t size)
 {
     uint32_t connect_data = 0;
     if (!connect_request(data, size, connect_data))
         return true;
+    if (!is_host)
+        return false;
     const uint32_t ip = ntohl(from.host);
-    if (knock_admitted(connect_data, ip, keys_))
+    const enet_uint32 now = enet_time_get();
+    if (wrong_tags_.ignored(ip, now))
+        return false;
+    if (!knock_is_ours(connect_data) || !ipv4_unreachable_from_internet(ip))
+        await_invite_key();
+    const knock_verdict knock = knock_admitted(connect_data, ip, keys_);
+    if (knock == KNOCK_DROPPED) {
+        wrong_tags_.count(ip, now);
+        if (knock_is_ours(connect_data) && strangers_.to_name(ip, now))
+            set_news("Turned away a player without the invite code from " + ipv4_text(ip));
+        return false;
+    }
+    switch (room_for(knock, slots_taken(), host_->peerCount)) {
+    case ROOM_FREE:
         return true;
-    if (knock_is_ours(connect_data) && strangers_.first_time(ip))
-        set_news("Turned away a player without the invite code from " + ipv4_text(ip));
+    case ROOM_TO_MAKE:
+        make_room();
+        return true;
+    case ROOM_NONE:
+        return false;
+    }
     return false;
+}
+
+std::size_t NetLink::slots_taken() const
+{
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < host_->peerCount; ++i)
+        if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED)
+            ++taken;
+    return taken;
+}
+
+// Every slot is taken and a knock with a tag is at the door: the knock that has waited
+// longest without proving anything goes, never the guest in player 2's seat.
+void NetLink::make_room()
+{
+    const enet_uint32 now = enet_time_get();
+    ENetPeer *oldest = nullptr;
+    enet_uint32 oldest_wait = 0;
+    for (std::size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer &peer = host_->peers[i];
+        if (&peer == peer_ || peer.state == ENET_PEER_STATE_DISCONNECTED)
+            continue;
+        const Knocks::Pending *const knock = knocks_.find(&peer);
+        const enet_uint32 since = knock ? knock->since : handshake_since_[i];
+        const enet_uint32 wait = since ? now - since : 0;
+        if (!oldest || wait > oldest_wait) {
+            oldest = &peer;
+            oldest_wait = wait;
+        }
+    }
+    if (!oldest)
+        return;
+    knocks_.forget(oldest);
+    enet_peer_reset(oldest);
 }
 
 // A handshake ENet began for a knock (or a knock that connected and has not greeted)
@@ -696,10 +780,13 @@ void NetLink::service_event(const ENetEvent &event)
 
 void NetLink::on_connect(ENetPeer *peer)
 {
-    keep_watch(peer);
     if (!is_host) {
-        if (peer != peer_)
+        // Only its own knock: anything else that reached the guest's slot is let go at once.
+        if (peer != peer_) {
+            enet_peer_reset(peer);
             return;
+        }
+        keep_watch(peer);
         quiet_ms_ = 0;
         Message hello;
         hello.version = version_;
@@ -710,6 +797,7 @@ void NetLink::on_connect(ENetPeer *peer)
     }
     // Only a greeting makes a guest: until then the knock waits, and is dropped when
     // it does not greet in time, whoever else is playing or knocking.
+    keep_watch(peer);
     knocks_.add(peer, enet_time_get());
 }
 
@@ -720,9 +808,12 @@ void NetLink::refuse(ENetPeer *peer, const GreetingAnswer &answer)
     refused.reason = answer.reason;
     send_now(peer, refused);
     enet_peer_disconnect_later(peer, LEFT_LOST);
+    // It goes when it has heard why, or when its greeting's time is up, whichever is first.
+    knocks_.refuse(peer);
     // A stranger's address is named once, however often it tries.
     if (answer.news.empty() ||
-        (answer.reason == REFUSED_NOT_INVITED && !strangers_.first_time(ntohl(peer->address.host))))
+        (answer.reason == REFUSED_NOT_INVITED &&
+         !strangers_.to_name(ntohl(peer->address.host), enet_time_get())))
         return;
     set_news(answer.news);
 }
@@ -760,7 +851,7 @@ void NetLink::on_packet(ENetPeer *peer, const uint8_t *data, std::size_t size)
 void NetLink::on_greeting(ENetPeer *peer, const uint8_t *data, std::size_t size)
 {
     Knocks::Pending *const knock = knocks_.find(peer);
-    if (!knock)
+    if (!knock || knock->refused)
         return;
     GreetingAnswer answer;
     if (!knock->challenged) {
@@ -775,25 +866,20 @@ void NetLink::on_greeting(ENetPeer *peer, const uint8_t *data, std::size_t size)
             return;
         }
     } else {
+        await_invite_key();
         answer = answer_proof(data, size, knock->hello, knock->challenge, keys_,
                               ntohl(peer->address.host));
     }
-    const Knocks::Pending taken = *knock;
-    knocks_.forget(peer);
-    switch (answer.verdict) {
-    case GREETING_FOREIGN:
-        enet_peer_disconnect_now(peer, LEFT_FOREIGN);
-        return;
-    case GREETING_REFUSED:
+    if (answer.verdict == GREETING_REFUSED) {
         refuse(peer, answer);
         return;
-    case GREETING_WELCOME:
-    case GREETING_RETURN:
-        admit(peer, taken, answer.verdict);
-        return;
-    case GREETING_CHALLENGE:
-        return;
     }
+    const Knocks::Pending taken = *knock;
+    knocks_.forget(peer);
+    if (answer.verdict == GREETING_WELCOME || answer.verdict == GREETING_RETURN)
+        admit(peer, taken, answer.verdict);
+    else
+        enet_peer_disconnect_now(peer, LEFT_FOREIGN);
 }
 
 // A guest takes player 2's seat, or the guest that held it is back: on its new connection
@@ -841,8 +927,7 @@ void NetLink::on_guest_handshake(const Message &message)
             key = ticket_key(ticket_);
             holding = &key;
         } else if (invitation_.with_code) {
-            key = invite_key(invitation_.secret);
-            holding = &key;
+            holding = &guest_invite_;
         }
         send_now(peer_, proof_of(message.token, greeting_, holding));
         return;
@@ -984,11 +1069,12 @@ void NetLink::knock()
     ENetAddress address;
     address.host = htonl(host_ip_);
     address.port = host_port_;
+    await_invite_key();
     uint32_t data = connect_data(version_);
     if (greeting_ == HELLO_RETURN)
         data = knock_tag(ticket_key(ticket_));
     else if (invitation_.with_code && !ipv4_unreachable_from_internet(host_ip_))
-        data = knock_tag(invite_key(invitation_.secret));
+        data = knock_tag(guest_invite_);
     peer_ = enet_host_connect(host_, &address, 1, data);
     knocked_at_ = enet_time_get();
     if (!peer_) {

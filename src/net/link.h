@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -178,7 +179,11 @@ private:
     void report_received();
     void set_news(const std::string &news);
     static int hear_datagram(_ENetHost *host, struct _ENetEvent *event);
+    void start_invite_key();
+    void await_invite_key();
     bool admit_knock(const _ENetAddress &from, const uint8_t *data, std::size_t size);
+    std::size_t slots_taken() const;
+    void make_room();
     void say_goodbye();
     void ask_stun();
     void guest_punch();
@@ -198,8 +203,10 @@ private:
 
     // The host's admission.
     HostKeys keys_;
+    std::future<ProofKey> invite_making_;   // the invite's key while it is made, either end
     Knocks knocks_;
     Strangers strangers_;
+    WrongTags wrong_tags_;
     std::vector<uint32_t> handshake_since_;   // per ENet peer: when its handshake began, or 0
 
     // The guest's way to the host.
@@ -209,6 +216,7 @@ private:
     uint32_t host_ip_ = 0;          // the host's IPv4 address, host order, once found
     uint16_t host_port_ = 0;        // and its port: the code's, or where its punch came from
     Invitation invitation_;
+    ProofKey guest_invite_;         // the invite code's key, made before the first knock
     uint8_t greeting_ = HELLO_JOIN; // what the guest's knocks ask for
     Token ticket_ = {};             // given by the host at the guest's welcome
     uint32_t knocked_at_ = 0;       // ENet's clock at the guest's last knock, ms

@@ -1,4 +1,5 @@
-// The proofs, from libsodium's generic hash (keys and tags) and HMAC-SHA-512-256 (the MACs).
+// The proofs, from libsodium's Argon2id (the invite's key), generic hash (the other keys and
+// the tags) and HMAC-SHA-512-256 (the MACs).
 #include "proof.h"
 
 #include "invite.h"
@@ -50,17 +51,34 @@ Token random_token()
     return token;
 }
 
+// The salt is the same for every game: the code carries nothing else both ends know before
+// they meet. A search for one game's secret is then a search for any game's, and costs
+// 2^40 Argon2id runs all the same.
 ProofKey invite_key(uint64_t secret)
 {
-    uint8_t bytes[5];
+    static const uint8_t salt[crypto_pwhash_SALTBYTES] = {'r', 'o', 'v', 'o', 'd', 'o', 'r', 'u',
+                                                          'v', 'o', ' ', 'i', 'n', 'v', 'i', 't'};
+    char bytes[5];
     for (int i = 0; i < 5; ++i)
-        bytes[i] = static_cast<uint8_t>(secret >> (8 * (4 - i)));
-    return key_of("rovodoruvo invite", bytes, sizeof bytes);
+        bytes[i] = static_cast<char>(secret >> (8 * (4 - i)));
+    ProofKey key;
+    // It fails only when the memory cannot be had: the key then proves nothing, and the
+    // guest is refused as with a wrong code.
+    if (crypto_pwhash(key.bytes.data(), key.bytes.size(), bytes, sizeof bytes, salt, INVITE_KEY_OPS,
+                      INVITE_KEY_MEMORY, crypto_pwhash_ALG_ARGON2ID13) != 0)
+        randombytes_buf(key.bytes.data(), key.bytes.size());
+    return key;
 }
 
 ProofKey ticket_key(const Token &ticket)
 {
     return key_of("rovodoruvo ticket", ticket.data(), ticket.size());
+}
+
+const ProofKey &open_key()
+{
+    static const ProofKey key = key_of("rovodoruvo without a code", nullptr, 0);
+    return key;
 }
 
 Mac prove(const ProofKey &key, const Token &challenge, uint8_t kind)

@@ -44,7 +44,7 @@ side host
 probe() { "$NET_PROBE" "$NET_PORT" "$@" | tr '\n' ' '; }
 
 said=$(probe 99)
-[ "$said" = "refused version 3 disconnected 0 " ] || fail "a guest of version 99 was answered: $said"
+[ "$said" = "refused version 4 disconnected 0 " ] || fail "a guest of version 99 was answered: $said"
 wait_until "the host's status line to tell of the refusal" status_line_is_not waiting
 keep_status_line refused
 save_frame refused_version
@@ -52,7 +52,7 @@ note "version 99 refused"
 
 # A move with a byte missing, then a power no panel can reach.
 for packet in 06424800000000000000 0642c800004200000043340000; do
-    said=$(probe 3 "$packet")
+    said=$(probe 4 "$packet")
     [ "$said" = "welcome disconnected 1 " ] || fail "packet $packet was answered: $said"
 done
 game_running || fail "the host ended on a malformed message"

@@ -1,6 +1,7 @@
-// Who may take player 2's seat, as plain data: which knocks ENet may answer, what the host
-// answers a knock's first packet and its proof, what a guest makes of the host's answer,
-// and how long a knock may wait to greet.
+// Who may take player 2's seat, as plain data: which knocks ENet may answer and whether
+// there is room for them, what the host answers a knock's first packet and its proof, what
+// a guest makes of the host's answer, how long a knock may wait to greet, which strangers
+// the host's player is told of, and the sources that guess at the tag.
 #include <gtest/gtest.h>
 
 #include "admission.h"
@@ -27,6 +28,21 @@ std::string versions(int guest, int host)
 {
     return "Refused: Player 2 runs network version " + std::to_string(guest) +
            ", player 1 runs version " + std::to_string(host);
+}
+
+const uint64_t SECRET = 0x1234567890ULL;
+
+// The invite keys are dear to make: each is made once for all the tables.
+const ProofKey &code_key()
+{
+    static const ProofKey key = invite_key(SECRET);
+    return key;
+}
+
+const ProofKey &wrong_code_key()
+{
+    static const ProofKey key = invite_key(SECRET ^ 1);
+    return key;
 }
 
 TEST(Admission, TheHostsAnswerToAGreeting)
@@ -62,7 +78,7 @@ TEST(Admission, TheHostsAnswerToAGreeting)
          {}, ""},
     };
     for (const auto &c : cases) {
-        HostKeys keys(0x1234567890ULL);
+        HostKeys keys(code_key());
         if (c.seat_taken)
             keys.keep_seat(Token{});
         Message hello;
@@ -75,7 +91,6 @@ TEST(Admission, TheHostsAnswerToAGreeting)
     }
 }
 
-const uint64_t SECRET = 0x1234567890ULL;
 const uint32_t FROM_HOME = 0xc0a80114;       // 192.168.1.20, on the host's own network
 const uint32_t FROM_LOOPBACK = 0x7f000001;   // 127.0.0.1
 const uint32_t FROM_INTERNET = 0x0b000309;   // 11.0.3.9
@@ -94,7 +109,7 @@ enum seat_state { SEAT_NEVER_TAKEN, SEAT_KEPT, SEAT_GIVEN_UP };
 
 HostKeys keys_with(seat_state seat, const Token &ticket)
 {
-    HostKeys keys(SECRET);
+    HostKeys keys(code_key());
     if (seat == SEAT_NEVER_TAKEN)
         return keys;
     keys.keep_seat(token_of(200));
@@ -117,27 +132,52 @@ TEST(Admission, WhichKnocksENetMayAnswer)
         uint32_t data;
         uint32_t from;
         seat_state seat;
-        bool admitted;
+        knock_verdict verdict;
     } cases[] = {
-        {"the invite's tag from the internet", knock_tag(invite_key(SECRET)), FROM_INTERNET, SEAT_NEVER_TAKEN, true},
-        {"the invite's tag from home", knock_tag(invite_key(SECRET)), FROM_HOME, SEAT_NEVER_TAKEN, true},
-        {"another code's tag", knock_tag(invite_key(SECRET ^ 1)), FROM_INTERNET, SEAT_NEVER_TAKEN, false},
-        {"the ticket's tag while the seat is kept", knock_tag(ticket_key(ticket)), FROM_INTERNET, SEAT_KEPT, true},
+        {"the invite's tag from the internet", knock_tag(code_key()), FROM_INTERNET, SEAT_NEVER_TAKEN, KNOCK_TAGGED},
+        {"the invite's tag from home", knock_tag(code_key()), FROM_HOME, SEAT_NEVER_TAKEN, KNOCK_TAGGED},
+        {"another code's tag", knock_tag(wrong_code_key()), FROM_INTERNET, SEAT_NEVER_TAKEN, KNOCK_DROPPED},
+        {"the ticket's tag while the seat is kept", knock_tag(ticket_key(ticket)), FROM_INTERNET, SEAT_KEPT,
+         KNOCK_TAGGED},
         {"the ticket's tag once the seat is given up", knock_tag(ticket_key(ticket)), FROM_INTERNET,
-         SEAT_GIVEN_UP, false},
-        {"the ticket's tag before any seat", knock_tag(ticket_key(ticket)), FROM_INTERNET, SEAT_NEVER_TAKEN, false},
-        {"the guest before's ticket", knock_tag(ticket_key(token_of(200))), FROM_INTERNET, SEAT_KEPT, false},
-        {"a plain knock from home", plain, FROM_HOME, SEAT_NEVER_TAKEN, true},
-        {"a plain knock from loopback", plain, FROM_LOOPBACK, SEAT_KEPT, true},
-        {"a plain knock from the internet", plain, FROM_INTERNET, SEAT_NEVER_TAKEN, false},
+         SEAT_GIVEN_UP, KNOCK_DROPPED},
+        {"the ticket's tag before any seat", knock_tag(ticket_key(ticket)), FROM_INTERNET, SEAT_NEVER_TAKEN,
+         KNOCK_DROPPED},
+        {"the guest before's ticket", knock_tag(ticket_key(token_of(200))), FROM_INTERNET, SEAT_KEPT, KNOCK_DROPPED},
+        {"a plain knock from home", plain, FROM_HOME, SEAT_NEVER_TAKEN, KNOCK_PLAIN},
+        {"a plain knock from loopback", plain, FROM_LOOPBACK, SEAT_KEPT, KNOCK_PLAIN},
+        {"a plain knock from the internet", plain, FROM_INTERNET, SEAT_NEVER_TAKEN, KNOCK_DROPPED},
         // Let in so that it hears which versions the two machines run.
         {"another version's plain knock from home", connect_data(NET_PROTOCOL_VERSION + 1), FROM_HOME,
-         SEAT_NEVER_TAKEN, true},
-        {"another program from home", other_program, FROM_HOME, SEAT_NEVER_TAKEN, false},
-        {"another program from the internet", other_program, FROM_INTERNET, SEAT_NEVER_TAKEN, false},
+         SEAT_NEVER_TAKEN, KNOCK_PLAIN},
+        {"another program from home", other_program, FROM_HOME, SEAT_NEVER_TAKEN, KNOCK_DROPPED},
+        {"another program from the internet", other_program, FROM_INTERNET, SEAT_NEVER_TAKEN, KNOCK_DROPPED},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(knock_admitted(c.data, c.from, keys_with(c.seat, ticket)), c.admitted) << c.what;
+        EXPECT_EQ(knock_admitted(c.data, c.from, keys_with(c.seat, ticket)), c.verdict) << c.what;
+}
+
+// Plain knocks from the host's own network never take the last ROOM_FOR_TAGS slots; a
+// knock with a tag takes any free slot, and has one made for it when none is free.
+TEST(Admission, RoomForAKnock)
+{
+    const std::size_t slots = 16;
+    const struct {
+        knock_verdict knock;
+        std::size_t taken;
+        room_verdict room;
+    } cases[] = {
+        {KNOCK_PLAIN, 0, ROOM_FREE},
+        {KNOCK_PLAIN, slots - ROOM_FOR_TAGS - 1, ROOM_FREE},
+        {KNOCK_PLAIN, slots - ROOM_FOR_TAGS, ROOM_NONE},
+        {KNOCK_PLAIN, slots, ROOM_NONE},
+        {KNOCK_TAGGED, slots - ROOM_FOR_TAGS, ROOM_FREE},
+        {KNOCK_TAGGED, slots - 1, ROOM_FREE},
+        {KNOCK_TAGGED, slots, ROOM_TO_MAKE},
+        {KNOCK_DROPPED, 0, ROOM_NONE},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(room_for(c.knock, c.taken, slots), c.room) << "knock " << c.knock << ", " << c.taken << " taken";
 }
 
 // A proof holds only with the key it claims, over this knock's own challenge, for the kind
@@ -147,13 +187,18 @@ TEST(Admission, TheHostsAnswerToAProof)
 {
     const Token challenge = token_of(1), earlier_challenge = token_of(50);
     const Token ticket = token_of(100);
-    const ProofKey code = invite_key(SECRET), wrong_code = invite_key(SECRET ^ 1);
+    const ProofKey &code = code_key(), &wrong_code = wrong_code_key();
     const ProofKey seat = ticket_key(ticket), wrong_seat = ticket_key(token_of(150));
     const auto proof = [](const Token &over, uint8_t kind, const ProofKey *key) {
         return encode_message(proof_of(over, kind, key));
     };
     const std::string stranger = "11.0.3.9";
     const std::string claimed = "Refused a player from " + stranger + " who claimed player 2's seat";
+    // A proof without a code from a sender that never read the challenge: an older game's,
+    // with no MAC at all, or one over a challenge it made up.
+    Message blind = proof_of(challenge, HELLO_JOIN, nullptr);
+    blind.mac = Mac{};
+    const Bytes unheard = encode_message(blind);
     const struct {
         const char *what;
         uint8_t kind;              // of the HELLO the proof follows
@@ -175,6 +220,10 @@ TEST(Admission, TheHostsAnswerToAProof)
          "Refused a wrong invite code from " + stranger},
         {"join without a code from home", HELLO_JOIN, proof(challenge, HELLO_JOIN, nullptr), SEAT_NEVER_TAKEN,
          FROM_HOME, GREETING_WELCOME, {}, ""},
+        {"join without a code, no MAC, from home", HELLO_JOIN, unheard, SEAT_NEVER_TAKEN, FROM_HOME,
+         GREETING_FOREIGN, {}, ""},
+        {"join without a code over another challenge, from loopback", HELLO_JOIN,
+         proof(earlier_challenge, HELLO_JOIN, nullptr), SEAT_NEVER_TAKEN, FROM_LOOPBACK, GREETING_FOREIGN, {}, ""},
         {"join without a code from the internet", HELLO_JOIN, proof(challenge, HELLO_JOIN, nullptr),
          SEAT_NEVER_TAKEN, FROM_INTERNET, GREETING_REFUSED, REFUSED_NOT_INVITED,
          "Refused a player without the invite code from " + stranger},
@@ -264,6 +313,58 @@ TEST(Admission, EachKnockWaitsItsOwnTime)
     EXPECT_EQ(knocks.expired(start + 1000 + GREETING_LIMIT_MS), Peers{second});
     EXPECT_EQ(knocks.expired(start + 100 * GREETING_LIMIT_MS), Peers{}) << "an expired knock came back";
     EXPECT_FALSE(knocks.forget(first));
+}
+
+// Each stranger's address is named once while it is among the last STRANGERS_REMEMBERED
+// named, and never two within STRANGER_NEWS_MS, whatever sources a forger makes up.
+TEST(Admission, StrangersNamedOnceAndNotTooOften)
+{
+    Strangers strangers;
+    const uint32_t start = UINT32_MAX - 100;   // ENet's clock wraps meanwhile
+    EXPECT_TRUE(strangers.to_name(FROM_INTERNET, start));
+    EXPECT_FALSE(strangers.to_name(FROM_INTERNET, start + 5000)) << "named twice";
+    EXPECT_FALSE(strangers.to_name(FROM_INTERNET + 1, start + STRANGER_NEWS_MS - 1)) << "two within a second";
+    EXPECT_TRUE(strangers.to_name(FROM_INTERNET + 1, start + STRANGER_NEWS_MS));
+
+    // Enough others to push the first out of memory: it is named again.
+    uint32_t now = start + STRANGER_NEWS_MS;
+    for (uint32_t i = 2; i <= STRANGERS_REMEMBERED; ++i) {
+        now += STRANGER_NEWS_MS;
+        ASSERT_TRUE(strangers.to_name(FROM_INTERNET + i, now)) << i;
+    }
+    now += STRANGER_NEWS_MS;
+    EXPECT_FALSE(strangers.to_name(FROM_INTERNET + STRANGERS_REMEMBERED, now)) << "the last named is remembered";
+    EXPECT_TRUE(strangers.to_name(FROM_INTERNET, now)) << "more than STRANGERS_REMEMBERED were remembered";
+}
+
+// A source that sends more than WRONG_TAGS_LIMIT wrong tags in a minute is ignored for a
+// minute, and its minute then begins afresh; others go on being answered; a flood of
+// forged sources pushes out none that is ignored.
+TEST(Admission, SourcesThatGuessAtTheTag)
+{
+    const uint32_t guesser = FROM_INTERNET, other = FROM_INTERNET + 1;
+    const uint32_t start = UINT32_MAX - 1000;   // ENet's clock wraps meanwhile
+    WrongTags tags;
+    for (int i = 0; i < WRONG_TAGS_LIMIT; ++i)
+        tags.count(guesser, start + i);
+    EXPECT_FALSE(tags.ignored(guesser, start + 100)) << "ignored at the limit";
+
+    // A minute later the count began afresh.
+    WrongTags slow = tags;
+    slow.count(guesser, start + WRONG_TAGS_MS);
+    EXPECT_FALSE(slow.ignored(guesser, start + WRONG_TAGS_MS)) << "the minute never ended";
+
+    const uint32_t over = start + 200;
+    tags.count(guesser, over);
+    EXPECT_TRUE(tags.ignored(guesser, over));
+    EXPECT_FALSE(tags.ignored(other, over));
+    for (uint32_t i = 0; i < 4 * WRONG_TAG_SOURCES; ++i)
+        tags.count(0x0c000000 + i, over + 1);
+    EXPECT_TRUE(tags.ignored(guesser, over + WRONG_TAGS_MS - 1)) << "pushed out by forged sources";
+    EXPECT_FALSE(tags.ignored(guesser, over + WRONG_TAGS_MS)) << "ignored for more than a minute";
+    for (int i = 0; i < WRONG_TAGS_LIMIT; ++i)
+        tags.count(guesser, over + WRONG_TAGS_MS + 1);
+    EXPECT_FALSE(tags.ignored(guesser, over + WRONG_TAGS_MS + 1)) << "the old count was kept";
 }
 
 } // namespace

@@ -2,9 +2,13 @@
 // internet without the invite code, knocks that never finish their handshake, many knocks
 // from one address, a wrong invite code, a guest that loses its line and comes back from
 // another address, a goodbye on a line that fails one way, and a guest that leaves in a
-// match and is replaced at once.
+// match and is replaced at once. Then the forgers: a proof sent without reading the
+// challenge, squatters that are refused and go silent, a stray at the guest's own port,
+// and a source that guesses at the knock's tag.
 #include "link_helpers.h"
 #include "net_match.h"
+
+#include <stun/usages/bind.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -167,8 +171,8 @@ TEST_F(InternetTest, AStrangerWithoutTheCodeIsNeverAnsweredButTheCodeLetsItIn)
     EXPECT_EQ(host->take_news(), "");
 }
 
-// ENet's CONNECT command with this game's connect data, as ENet itself sends it first.
-std::vector<uint8_t> connect_datagram(uint32_t connect_id)
+// ENet's CONNECT command with this connect data, as ENet itself sends it first.
+std::vector<uint8_t> connect_datagram(uint32_t connect_id, uint32_t data = connect_data(NET_PROTOCOL_VERSION))
 {
     ENetProtocolHeader header = {};
     header.peerID = ENET_HOST_TO_NET_16(ENET_PROTOCOL_MAXIMUM_PEER_ID | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME);
@@ -185,7 +189,7 @@ std::vector<uint8_t> connect_datagram(uint32_t connect_id)
     connect.packetThrottleAcceleration = ENET_HOST_TO_NET_32(ENET_PEER_PACKET_THROTTLE_ACCELERATION);
     connect.packetThrottleDeceleration = ENET_HOST_TO_NET_32(ENET_PEER_PACKET_THROTTLE_DECELERATION);
     connect.connectID = connect_id;
-    connect.data = ENET_HOST_TO_NET_32(connect_data(NET_PROTOCOL_VERSION));
+    connect.data = ENET_HOST_TO_NET_32(data);
     std::vector<uint8_t> bytes(sizeof header + sizeof connect);
     std::memcpy(bytes.data(), &header, sizeof header);
     std::memcpy(bytes.data() + sizeof header, &connect, sizeof connect);
@@ -535,6 +539,235 @@ TEST_F(GuestsTest, AGuestReplacedMidMatchNeverCarriesOnTheMatch)
     ASSERT_TRUE(within_seconds([&] { return second_match.take(got); }));
     EXPECT_EQ(got.type, MSG_AIM);
     EXPECT_EQ(got.values.power, 60.0f);
+}
+
+// A knock from the host's own network sends its HELLO and a proof without a code back to
+// back, as a sender that forged its address must, never having read the challenge: it is
+// not welcomed, and a guest that did hear its challenge joins without a code as before.
+TEST_F(GuestsTest, AProofSentWithoutHearingTheChallengeIsNeverWelcomed)
+{
+    RawPeer blind("127.0.0.1", host->port, connect_data(NET_PROTOCOL_VERSION), "127.0.0.5");
+    ASSERT_TRUE(blind.wait_for(ENET_EVENT_TYPE_CONNECT, 1000 + BUSY_MACHINE_MS));
+    Message proof = of_type(MSG_PROOF);
+    proof.with_code = 0;
+    blind.send(hello_bytes(NET_PROTOCOL_VERSION));
+    blind.send(encode_message(proof));
+    EXPECT_TRUE(blind.wait_for(ENET_EVENT_TYPE_DISCONNECT, GREETING_LIMIT_MS + BUSY_MACHINE_MS))
+        << "the blind knock was kept";
+    EXPECT_EQ(blind.left_, LEFT_FOREIGN);
+    // The challenge may be lost with the connection; a welcome would have been the last word.
+    Message last;
+    if (!blind.last_.empty() && decode_message(blind.last_.data(), blind.last_.size(), last)) {
+        EXPECT_NE(last.type, MSG_WELCOME);
+    }
+    EXPECT_EQ(host->state(), LINK_WAITING);
+    EXPECT_EQ(host->session(), 0u);
+    join();
+}
+
+// Knocks from eight addresses of the host's own network, two at a time from each, that
+// knock again and again: each says HELLO, is answered, and goes silent.
+class Squatters {
+public:
+    std::atomic<int> answered{0};   // knocks ENet let in
+    std::atomic<int> silent{0};     // knocks that heard the host's answer and went quiet
+
+    explicit Squatters(int port) : port_(port), thread_(&Squatters::run, this) {}
+    ~Squatters()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    struct Knock {
+        std::unique_ptr<RawPeer> peer;
+        std::chrono::steady_clock::time_point since;
+        bool greeted = false;
+    };
+    const int port_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+
+    void run()
+    {
+        const int addresses = 8;
+        std::vector<std::vector<Knock>> knocks(addresses);
+        std::vector<std::unique_ptr<RawPeer>> quiet;   // kept open, never serviced again
+        while (!stop_) {
+            for (int a = 0; a < addresses; ++a) {
+                auto &mine = knocks[a];
+                while (mine.size() < 2)
+                    mine.push_back({knock_from("127.0.0." + std::to_string(10 + a)),
+                                    std::chrono::steady_clock::now(), false});
+                for (auto it = mine.begin(); it != mine.end();) {
+                    if (!service(*it, quiet)) {
+                        ++it;
+                        continue;
+                    }
+                    it = mine.erase(it);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::unique_ptr<RawPeer> knock_from(const std::string &ip)
+    {
+        return std::make_unique<RawPeer>("127.0.0.1", port_, connect_data(NET_PROTOCOL_VERSION), ip);
+    }
+
+    // True when the knock is done with: it went silent, or was never let in and knocks anew.
+    bool service(Knock &knock, std::vector<std::unique_ptr<RawPeer>> &quiet)
+    {
+        for (ENetEventType got; (got = knock.peer->poll()) != ENET_EVENT_TYPE_NONE;) {
+            if (got == ENET_EVENT_TYPE_CONNECT) {
+                ++answered;
+                knock.greeted = true;
+                knock.peer->send(hello_bytes(NET_PROTOCOL_VERSION));
+            } else if (got == ENET_EVENT_TYPE_RECEIVE) {
+                ++silent;
+                quiet.push_back(std::move(knock.peer));
+                return true;
+            } else if (got == ENET_EVENT_TYPE_DISCONNECT) {
+                return true;
+            }
+        }
+        return !knock.greeted && std::chrono::steady_clock::now() - knock.since > std::chrono::milliseconds(300);
+    }
+};
+
+// Squatters on the host's own network are refused while the guest plays and go silent:
+// each gives its room back within the greeting's limit, they never take the last of it,
+// and the guest that loses its line meanwhile comes back into its seat.
+TEST_F(GuestsTest, SilentSquattersNeverKeepTheReturningGuestOut)
+{
+    Relay line(host->port);
+    guest = NetLink::join("127.0.0.1", line.port());
+    ASSERT_TRUE(within_seconds([&] {
+        return host->state() == LINK_PLAYING && guest->state() == LINK_PLAYING;
+    })) << guest->problem();
+    Squatters squatters(host->port);
+    ASSERT_TRUE(within_seconds([&] { return squatters.silent >= 8; })) << squatters.silent.load() << " refused";
+    // Refused and silent: their room is given back, and others from the same addresses get in.
+    const int first = squatters.answered;
+    EXPECT_TRUE(within_seconds([&] { return squatters.answered >= first + 8; },
+                               std::chrono::milliseconds(GREETING_LIMIT_MS + BUSY_MACHINE_MS)))
+        << "only " << squatters.answered - first << " more let in after " << first;
+
+    line.cut();
+    ASSERT_TRUE(within_seconds([&] {
+        return host->state() == LINK_AWAY && guest->state() == LINK_AWAY;
+    }, AWAY_WITHIN)) << "host " << host->state() << ", guest " << guest->state();
+    // The squatters have had the guest's old room to take.
+    const int before_mend = squatters.answered;
+    ASSERT_TRUE(within_seconds([&] { return squatters.answered > before_mend; }));
+    line.mend_from("127.0.0.4");
+    // Far sooner than ENet would have given up the squatters' room.
+    EXPECT_TRUE(within_seconds([&] {
+        return host->state() == LINK_PLAYING && guest->state() == LINK_PLAYING;
+    }, std::chrono::milliseconds(10000 + BUSY_MACHINE_MS)))
+        << "host " << host->state() << ", guest " << guest->state() << ": " << guest->problem();
+    EXPECT_EQ(host->session(), 1u);
+}
+
+// A STUN server of the test's own on 127.0.0.1 that tells each asker its own address, and
+// remembers the port the last request came from.
+class StunEcho {
+public:
+    uint16_t port = 0;
+    std::atomic<int> asker{0};
+
+    StunEcho() : fd_(udp_socket("127.0.0.1")), thread_(&StunEcho::serve, this) { port = port_of(fd_); }
+    ~StunEcho()
+    {
+        stop_ = true;
+        thread_.join();
+        close(fd_);
+    }
+
+private:
+    const int fd_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+
+    void serve()
+    {
+        static const uint16_t known[] = {STUN_ATTRIBUTE_MAPPED_ADDRESS, STUN_ATTRIBUTE_XOR_MAPPED_ADDRESS, 0};
+        StunAgent agent;
+        stun_agent_init(&agent, known, STUN_COMPATIBILITY_RFC5389, STUN_AGENT_USAGE_IGNORE_CREDENTIALS);
+        while (!stop_) {
+            wait_readable({fd_}, 20);
+            uint8_t data[STUN_MAX_MESSAGE_SIZE_IPV4];
+            sockaddr_in from = {};
+            socklen_t from_length = sizeof from;
+            const ssize_t got = recvfrom(fd_, data, sizeof data, 0, reinterpret_cast<sockaddr *>(&from), &from_length);
+            StunMessage request;
+            if (got <= 0 || stun_agent_validate(&agent, &request, data, static_cast<std::size_t>(got), nullptr,
+                                                nullptr) != STUN_VALIDATION_SUCCESS)
+                continue;
+            uint8_t reply[STUN_MAX_MESSAGE_SIZE_IPV4];
+            StunMessage response;
+            stun_agent_init_response(&agent, &response, reply, sizeof reply, &request);
+            stun_message_append_xor_addr(&response, STUN_ATTRIBUTE_XOR_MAPPED_ADDRESS,
+                                         reinterpret_cast<sockaddr_storage *>(&from), sizeof from);
+            const std::size_t size = stun_agent_finish_message(&agent, &response, nullptr, 0);
+            sendto(fd_, reply, size, 0, reinterpret_cast<sockaddr *>(&from), from_length);
+            asker = ntohs(from.sin_port);
+        }
+    }
+};
+
+// While a guest whose code asks for a reply waits for the host's punch, its port is free of
+// any knock of its own: a stray that knocks there is never answered, and the guest then
+// gets in as if it had never come.
+TEST_F(GuestsTest, TheGuestsOwnPortAnswersNoStray)
+{
+    StunEcho stun;
+    Invitation invitation;
+    invitation.with_code = true;
+    invitation.secret = host->invite_secret;
+    invitation.reply_needed = true;
+    invitation.stun_servers = {{"127.0.0.1", stun.port}};
+    guest = NetLink::join("127.0.0.1", host->port, invitation);
+    ASSERT_TRUE(within_seconds([&] { return guest->stun_report().state == STUN_FOUND; }))
+        << "state " << guest->stun_report().state;
+    const uint16_t guest_port = static_cast<uint16_t>(stun.asker.load());
+    ASSERT_EQ(guest->stun_report().port, guest_port);
+
+    RawPeer stray("127.0.0.1", guest_port, connect_data(NET_PROTOCOL_VERSION), "127.0.0.6");
+    // ENet sends the knock again twice in this time.
+    EXPECT_FALSE(stray.wait_for(ENET_EVENT_TYPE_CONNECT, 1600)) << "the guest's port let a stray in";
+
+    ReplyAddress reply;
+    reply.ip = 0x7f000001;
+    reply.port = guest_port;
+    host->punch(reply);
+    EXPECT_TRUE(within_seconds([&] {
+        return host->state() == LINK_PLAYING && guest->state() == LINK_PLAYING;
+    })) << "guest " << guest->state() << ": " << guest->problem();
+}
+
+// A source that sends more than WRONG_TAGS_LIMIT wrong tags is not answered even with the
+// right one, so the tag cannot be found by trying; another source with it gets in.
+TEST_F(GuestsTest, ASourceThatGuessesAtTheTagIsIgnored)
+{
+    const uint32_t tag = knock_tag(invite_key(host->invite_secret));
+    // Answered: the host holds the invite's key from here on, so silence below is the guesser's alone.
+    RawPeer friend_knock("127.0.0.1", host->port, tag, "127.0.0.8");
+    ASSERT_TRUE(friend_knock.wait_for(ENET_EVENT_TYPE_CONNECT, 1000 + BUSY_MACHINE_MS));
+
+    const int guesser = udp_socket("127.0.0.7");
+    const sockaddr_in to = address_of("127.0.0.1", host->port);
+    std::mt19937 random(std::random_device{}());
+    for (uint32_t guess = 1; guess <= WRONG_TAGS_LIMIT + 1; ++guess) {
+        const std::vector<uint8_t> datagram = connect_datagram(random(), tag ^ guess);
+        sendto(guesser, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    }
+    close(guesser);
+    RawPeer right_guess("127.0.0.1", host->port, tag, "127.0.0.7");
+    // ENet sends the knock again twice in this time.
+    EXPECT_FALSE(right_guess.wait_for(ENET_EVENT_TYPE_CONNECT, 1600)) << "the guesser found the tag";
 }
 
 } // namespace
