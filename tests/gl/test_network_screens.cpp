@@ -392,7 +392,7 @@ TEST_F(NetworkScreens, AHolderThatNeverAnswersHoldsUpNoFrame)
 {
     // A frame of this screen takes milliseconds, even on a busy machine; one that waited
     // for the holder would take half a second.
-    const auto longest_allowed = std::chrono::milliseconds(200);
+    const std::chrono::microseconds longest_allowed = std::chrono::milliseconds(200);
     auto silent = std::make_unique<SilentHolder>();
     ASSERT_TRUE(silent->held);
     XSetInputFocus(input.display, input.window, RevertToPointerRoot, CurrentTime);
@@ -431,10 +431,10 @@ TEST_F(NetworkScreens, AHolderThatNeverAnswersHoldsUpNoFrame)
     ctx.closing = true;
     player.join();
     EXPECT_TRUE(first_answered) << "the paste from the silent holder was never given up";
-    EXPECT_GE(waited, std::chrono::milliseconds(300))
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 300)
         << "the paste did not wait for the silent holder: the frames' times show nothing";
-    EXPECT_LT(longest_frame, longest_allowed)
-        << "a frame took " << longest_frame.count() << " us while the paste waited";
+    EXPECT_LT(longest_frame.count(), longest_allowed.count())
+        << "the longest frame, in microseconds, while the paste waited";
     ASSERT_TRUE(second_held) << "xclip did not take CLIPBOARD";
     EXPECT_TRUE(second_answered) << "no paste after the silent holder";
     EXPECT_TRUE(entered);
