@@ -37,18 +37,6 @@ namespace {
 // screen has read what it was sent.
 std::atomic<long> frames_shown{0};
 
-// The longest time between two flips since the player's thread last set it to 0, and the
-// time of the last flip; in microseconds of the steady clock.
-std::atomic<long long> longest_frame_us{0};
-std::atomic<long long> last_flip_us{0};
-
-long long now_us()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 } // namespace
 
 extern "C" void allegro_gl_flip(void)
@@ -56,10 +44,6 @@ extern "C" void allegro_gl_flip(void)
     using Flip = void (*)();
     static const Flip real_flip = reinterpret_cast<Flip>(dlsym(RTLD_NEXT, "allegro_gl_flip"));
     ++frames_shown;
-    const long long now = now_us();
-    const long long frame = now - last_flip_us.exchange(now);
-    if (frame > longest_frame_us)
-        longest_frame_us = frame;
     real_flip();
 }
 
@@ -179,8 +163,27 @@ private:
     pid_t pid_ = -1;
 };
 
-// Pastes the screen has had the answer to, counted by the test's reading of them below.
+// Pastes the screen has had the answer to, counted by the test's reading of them below;
+// the frames shown when the last paste was asked for and when its answer came; and the
+// longest time, in microseconds, that the screen's frame spent in asking or in looking for
+// an answer, since the player's thread last set it to 0.
 std::atomic<long> pastes_answered{0};
+std::atomic<long> frames_at_ask{0}, frames_at_answer{0};
+std::atomic<long long> longest_paste_call_us{0};
+
+// Calls one of the program's paste functions on the screen's thread, timed.
+template <typename Call>
+auto timed(Call call)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = call();
+    const long long took = std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now() - start)
+                               .count();
+    if (took > longest_paste_call_us)
+        longest_paste_call_us = took;
+    return result;
+}
 
 // A paste lands some frames after Ctrl+V or the middle button: waits until the screen has
 // had its answer. Whether it came in time.
@@ -234,12 +237,17 @@ public:
         open_test_window();
         load_test_datafiles();
         Context &ctx = test_context();
-        ctx.ask_clipboard = [] { return ask_selection(SELECTION_CLIPBOARD); };
-        ctx.ask_primary = [] { return ask_selection(SELECTION_PRIMARY); };
+        ctx.ask_clipboard = [] {
+            frames_at_ask = frames_shown.load();
+            return timed([] { return ask_selection(SELECTION_CLIPBOARD); });
+        };
+        ctx.ask_primary = [] { return timed([] { return ask_selection(SELECTION_PRIMARY); }); };
         ctx.pasted = [](unsigned long request) {
-            const PasteAnswer answer = selection_answer(request);
-            if (answer.state != PASTE_WAITING)
+            const PasteAnswer answer = timed([&] { return selection_answer(request); });
+            if (answer.state != PASTE_WAITING) {
+                frames_at_answer = frames_shown.load();
                 ++pastes_answered;
+            }
             return answer;
         };
     }
@@ -386,12 +394,14 @@ private:
 };
 
 // A paste asks another program for its text, and that program may never answer: the
-// screen's frames go on at their pace all the while, and the next paste, from a program
-// that answers, lands.
+// screen's frames go on all the while, and the next paste, from a program that answers,
+// lands. What the frame spends on the paste is timed where the frame would wait on X, in
+// its calls to ask and to look for the answer: the length of a whole frame on a busy
+// machine is the scheduler's more than the game's.
 TEST_F(NetworkScreens, AHolderThatNeverAnswersHoldsUpNoFrame)
 {
-    // A frame of this screen takes milliseconds, even on a busy machine; one that waited
-    // for the holder would take half a second.
+    // Asking and looking take a lock and copy a line; a frame that waited for the holder
+    // would spend half a second in them.
     const std::chrono::microseconds longest_allowed = std::chrono::milliseconds(200);
     auto silent = std::make_unique<SilentHolder>();
     ASSERT_TRUE(silent->held);
@@ -400,19 +410,21 @@ TEST_F(NetworkScreens, AHolderThatNeverAnswersHoldsUpNoFrame)
     TextField field(JOIN_FIELD_LIMIT);
     ctx.closing = false;
     const long start = frames_shown;
-    std::chrono::microseconds longest_frame{-1};
+    std::chrono::microseconds longest_call{-1};
+    long frames_while_waiting = -1;
     std::chrono::steady_clock::duration waited{};
     bool first_answered = false, second_held = false, second_answered = false;
     std::thread player([&] {
         within([&] { return frames_shown > start; }, PATIENCE);
         frames_pass(2);
-        longest_frame_us = 0;
+        longest_paste_call_us = 0;
         long answered = pastes_answered;
         const auto asked = std::chrono::steady_clock::now();
         tap(input, XK_v, XK_Control_L);
         first_answered = paste_answered(answered);
         waited = std::chrono::steady_clock::now() - asked;
-        longest_frame = std::chrono::microseconds(longest_frame_us.load());
+        longest_call = std::chrono::microseconds(longest_paste_call_us.load());
+        frames_while_waiting = frames_at_answer - frames_at_ask;
         // The silent program goes, and one that answers takes CLIPBOARD.
         silent.reset();
         within([&] { return XGetSelectionOwner(input.display, XInternAtom(input.display, "CLIPBOARD", False)) == 0; },
@@ -433,8 +445,9 @@ TEST_F(NetworkScreens, AHolderThatNeverAnswersHoldsUpNoFrame)
     EXPECT_TRUE(first_answered) << "the paste from the silent holder was never given up";
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 300)
         << "the paste did not wait for the silent holder: the frames' times show nothing";
-    EXPECT_LT(longest_frame.count(), longest_allowed.count())
-        << "the longest frame, in microseconds, while the paste waited";
+    EXPECT_LT(longest_call.count(), longest_allowed.count())
+        << "the longest time, in microseconds, that a frame spent on the paste";
+    EXPECT_GE(frames_while_waiting, 2) << "frames shown while the holder kept the paste waiting";
     ASSERT_TRUE(second_held) << "xclip did not take CLIPBOARD";
     EXPECT_TRUE(second_answered) << "no paste after the silent holder";
     EXPECT_TRUE(entered);
