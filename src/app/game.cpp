@@ -269,8 +269,9 @@ void start_libraries(Context &ctx, const Settings &settings, const char *caption
         throw init_error("Error installing mouse.\n\n", allegro_error);
     watch_keyboard_and_mouse();
     ctx.read_input = read_keyboard_and_mouse;
-    ctx.read_clipboard = [] { return read_selection(SELECTION_CLIPBOARD); };
-    ctx.read_primary = [] { return read_selection(SELECTION_PRIMARY); };
+    ctx.ask_clipboard = [] { return ask_selection(SELECTION_CLIPBOARD); };
+    ctx.ask_primary = [] { return ask_selection(SELECTION_PRIMARY); };
+    ctx.pasted = selection_answer;
     ctx.copy_to_clipboard = copy_to_clipboard;
     if (settings.sound)
         install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, "");

@@ -74,6 +74,7 @@ void take_reply_keys(Context &ctx, NetLink &link, HostWatch &watch)
         watch.reply_problem.clear();
     if (!input.pressed(KEY_ENTER) && !input.pressed(KEY_ENTER_PAD))
         return;
+    watch.reply.note.clear();
     ReplyAddress guest;
     const invite_problem problem = decode_reply(watch.reply.text, guest);
     if (problem != INVITE_OK) {
@@ -99,8 +100,10 @@ std::string reply_status(Context &ctx, NetLink &link, HostWatch &watch, const st
     if (watch.punching)
         return "reply code " + watch.reply.text + " taken - reaching player 2";
     take_reply_keys(ctx, link, watch);
-    return "reply code: " + watch.reply.text + "_ - " +
-           (watch.reply_problem.empty() ? code_line : watch.reply_problem);
+    const std::string &words = !watch.reply.note.empty()      ? watch.reply.note
+                               : !watch.reply_problem.empty() ? watch.reply_problem
+                                                              : code_line;
+    return "reply code: " + watch.reply.text + "_ - " + words;
 }
 
 // The host's status line: who has joined, or whom it waits for (and how to reach it, from
@@ -115,7 +118,7 @@ std::string host_status(Context &ctx, NetLink &link, const PortMapping *router, 
         // A guest that comes after this one has a reply code of its own.
         watch.news.clear();
         watch.punching = false;
-        watch.reply.text.clear();
+        watch.reply = TextField(REPLY_FIELD_LIMIT);
         watch.reply_problem.clear();
         return "player 2 has joined from " + link.peer_address();
     }

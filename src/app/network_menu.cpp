@@ -76,6 +76,10 @@ void join_from_menu(Context &ctx, const Scene &scene, const LaunchOptions &launc
     TextField field(JOIN_FIELD_LIMIT);
     std::string reason;
     while (join_screen(ctx, field, reason)) {
+        // The field comes back with the attempt's reason, not with a note or a paste from
+        // before it.
+        field.note.clear();
+        field.paste_waiting = 0;
         reason = join_once(ctx, scene, launch, field.text);
         if (ctx.closing)
             return;

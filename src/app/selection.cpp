@@ -1,5 +1,5 @@
-// X's selections through connections of their own: a reader that asks and waits, and an
-// owner that answers on a thread of its own.
+// X's selections through connections of their own: a reader that asks a selection's holder
+// and waits for its answer, and an owner that answers, each on a thread of its own.
 #include "selection.h"
 
 #include "game_signals.h"
@@ -12,15 +12,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
 // How long a program that holds a selection may take to hand its text over.
 const auto READ_PATIENCE = std::chrono::milliseconds(500);
+// A player's paste is a line; a selection larger than this many 32-bit words is not read.
+const long MOST_WORDS = 4096;
 
 // The atoms both sides name.
 struct Atoms {
@@ -61,8 +65,9 @@ public:
     SelectionWindow(const SelectionWindow &) = delete;
     SelectionWindow &operator=(const SelectionWindow &) = delete;
 
-    // Waits for the next event of the connection until the deadline; whether one came.
-    bool next_event(XEvent &event, std::chrono::steady_clock::time_point deadline)
+    // Waits for the next event of the connection until the deadline, or until a byte comes
+    // on stop_fd; whether an event came.
+    bool next_event(XEvent &event, std::chrono::steady_clock::time_point deadline, int stop_fd)
     {
         for (;;) {
             if (XPending(display) > 0) {
@@ -73,45 +78,189 @@ public:
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 return false;
-            pollfd watch = {ConnectionNumber(display), POLLIN, 0};
-            poll(&watch, 1, static_cast<int>(left.count()));
+            pollfd watch[2] = {{ConnectionNumber(display), POLLIN, 0}, {stop_fd, POLLIN, 0}};
+            poll(watch, 2, static_cast<int>(left.count()));
+            if (watch[1].revents != 0)
+                return false;
         }
     }
 };
 
-// Asks the selection's holder for its text as one target; false when it has none in
-// that form or does not answer in time.
-bool convert(SelectionWindow &side, const Atoms &atoms, Atom selection, Atom target,
-             std::chrono::steady_clock::time_point deadline, std::string &text)
+// A pipe whose byte wakes a thread from its poll to end.
+class StopPipe {
+public:
+    bool open() { return pipe(fd_) == 0; }
+    int read_end() const { return fd_[0]; }
+    void ring()
+    {
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t written = write(fd_[1], &byte, 1);
+    }
+    void close()
+    {
+        for (int &fd : fd_) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+    }
+
+private:
+    int fd_[2] = {-1, -1};
+};
+
+// Starts a thread that the game's signals never land on: they stay with the game's main
+// thread, which a thread started now would otherwise share them with. Whether it started.
+template <typename Function, typename... Arguments>
+bool start_thread(std::thread &thread, Function function, Arguments &&...arguments)
+{
+    const sigset_t signals = game_signals();
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &signals, &before);
+    bool started = true;
+    try {
+        thread = std::thread(function, std::forward<Arguments>(arguments)...);
+    } catch (const std::system_error &) {
+        started = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return started;
+}
+
+// What asking a selection's holder for one form of its text brought.
+enum conversion {
+    CONVERTED,      // the text, in the answer
+    TOO_LARGE,      // more than a paste can be
+    NO_SUCH_FORM,   // the holder has no text in that form
+    NO_ANSWER       // the holder did not answer in time, or the reader was told to stop
+};
+
+// Asks the selection's holder for its text as one target.
+conversion convert(SelectionWindow &side, const Atoms &atoms, Atom selection, Atom target,
+                   std::chrono::steady_clock::time_point deadline, int stop_fd, std::string &text)
 {
     XConvertSelection(side.display, selection, target, atoms.property, side.window, CurrentTime);
     XFlush(side.display);
     XEvent event;
-    for (;;) {
-        if (!side.next_event(event, deadline))
-            return false;
-        if (event.type == SelectionNotify && event.xselection.selection == selection)
-            break;
-    }
+    do {
+        if (!side.next_event(event, deadline, stop_fd))
+            return NO_ANSWER;
+    } while (event.type != SelectionNotify || event.xselection.selection != selection);
     if (event.xselection.property == 0)
-        return false;
+        return NO_SUCH_FORM;
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    // A player's paste is a line; a selection larger than this is not read.
-    const long most_words = 4096;
-    const bool read = XGetWindowProperty(side.display, side.window, atoms.property, 0, most_words, True,
+    const bool read = XGetWindowProperty(side.display, side.window, atoms.property, 0, MOST_WORDS, True,
                                          AnyPropertyType, &type, &format, &count, &after,
                                          &data) == Success;
-    bool taken = false;
-    if (read && data && type != atoms.incr && format == 8) {
+    conversion result = NO_SUCH_FORM;
+    // A text bigger than the property's part that was read, or one the holder sends in
+    // pieces (INCR), is no player's paste; what was read of it is not a cut one either.
+    if (read && (after > 0 || type == atoms.incr))
+        result = TOO_LARGE;
+    else if (read && data && format == 8) {
         text.assign(reinterpret_cast<const char *>(data), count);
-        taken = true;
+        result = CONVERTED;
     }
     if (data)
         XFree(data);
-    return taken;
+    return result;
+}
+
+// The selection's text as UTF-8, or as Latin-1 from a holder that offers no UTF-8. spent
+// tells that the holder may still send to this connection's window: it did not answer in
+// time, or it began to send a large text in pieces. What it sends would then be taken for
+// the answer to the next request.
+PasteAnswer read_text(SelectionWindow &side, selection_name which, int stop_fd, bool &spent)
+{
+    const Atoms atoms(side.display);
+    const Atom selection = which == SELECTION_CLIPBOARD ? atoms.clipboard : atoms.primary;
+    PasteAnswer answer;
+    answer.state = PASTE_NOTHING;
+    if (XGetSelectionOwner(side.display, selection) == 0)
+        return answer;
+    const auto deadline = std::chrono::steady_clock::now() + READ_PATIENCE;
+    for (const Atom target : {atoms.utf8, atoms.string}) {
+        switch (convert(side, atoms, selection, target, deadline, stop_fd, answer.text)) {
+        case CONVERTED:
+            answer.state = PASTE_TEXT;
+            return answer;
+        case TOO_LARGE:
+            answer.state = PASTE_TOO_LONG;
+            spent = true;
+            return answer;
+        case NO_ANSWER:
+            spent = true;
+            return answer;
+        case NO_SUCH_FORM:
+            break;
+        }
+    }
+    return answer;
+}
+
+// The reader's side: the newest request, its answer, and the thread that reads.
+struct Reader {
+    std::mutex lock;
+    std::condition_variable asked_more;
+    std::thread thread;
+    StopPipe stop_pipe;
+    bool stop = false;
+    unsigned long asked = 0;      // the newest request's number
+    selection_name which = SELECTION_CLIPBOARD;   // and its selection
+    unsigned long answered = 0;   // the request the answer is for
+    PasteAnswer answer;
+
+    // The thread ends with the game, wherever it is in a read.
+    ~Reader()
+    {
+        if (!thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stop = true;
+        }
+        asked_more.notify_one();
+        stop_pipe.ring();
+        thread.join();
+        stop_pipe.close();
+    }
+};
+
+Reader reader;
+
+// The reader's thread: answers the newest request, one at a time, until the game ends. The
+// connection stays open from one request to the next, and is replaced when a holder may
+// still send to it.
+void read_requests()
+{
+    std::unique_ptr<SelectionWindow> side;
+    for (;;) {
+        unsigned long request = 0;
+        selection_name which = SELECTION_CLIPBOARD;
+        {
+            std::unique_lock<std::mutex> guard(reader.lock);
+            reader.asked_more.wait(guard, [] { return reader.stop || reader.asked != reader.answered; });
+            if (reader.stop)
+                return;
+            request = reader.asked;
+            which = reader.which;
+        }
+        if (!side || !side->display)
+            side = std::make_unique<SelectionWindow>();
+        bool spent = false;
+        PasteAnswer answer;
+        answer.state = PASTE_NOTHING;
+        if (side->display)
+            answer = read_text(*side, which, reader.stop_pipe.read_end(), spent);
+        if (spent)
+            side.reset();
+        std::lock_guard<std::mutex> guard(reader.lock);
+        reader.answered = request;
+        reader.answer = answer;
+    }
 }
 
 // The owner's side: the text on offer, and the thread that answers for it.
@@ -119,7 +268,7 @@ struct Owner {
     std::mutex lock;
     std::thread thread;
     std::atomic<bool> stop{false};
-    int wake[2] = {-1, -1};   // a byte written here wakes the thread to stop
+    StopPipe stop_pipe;
 };
 
 Owner owner;
@@ -158,7 +307,7 @@ void answer(Display *display, const Atoms &atoms, const XSelectionRequestEvent &
 }
 
 // The owner's thread: holds CLIPBOARD with the text until it is taken or told to stop.
-void hold_clipboard(std::unique_ptr<SelectionWindow> side, std::string text, int wake)
+void hold_clipboard(std::unique_ptr<SelectionWindow> side, std::string text, int stop_fd)
 {
     const Atoms atoms(side->display);
     Display *const display = side->display;
@@ -171,7 +320,7 @@ void hold_clipboard(std::unique_ptr<SelectionWindow> side, std::string text, int
             if (event.type == SelectionRequest)
                 answer(display, atoms, event.xselectionrequest, text);
         }
-        pollfd watch[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}};
+        pollfd watch[2] = {{ConnectionNumber(display), POLLIN, 0}, {stop_fd, POLLIN, 0}};
         poll(watch, 2, -1);
     }
     XSetSelectionOwner(display, atoms.clipboard, 0, CurrentTime);
@@ -183,32 +332,40 @@ void end_owner_thread()
     if (!owner.thread.joinable())
         return;
     owner.stop = true;
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t written = write(owner.wake[1], &byte, 1);
+    owner.stop_pipe.ring();
     owner.thread.join();
-    close(owner.wake[0]);
-    close(owner.wake[1]);
-    owner.wake[0] = owner.wake[1] = -1;
+    owner.stop_pipe.close();
     owner.stop = false;
 }
 
 } // namespace
 
-std::string read_selection(selection_name which)
+unsigned long ask_selection(selection_name which)
 {
-    SelectionWindow side;
-    if (!side.display)
-        return "";
-    const Atoms atoms(side.display);
-    const Atom selection = which == SELECTION_CLIPBOARD ? atoms.clipboard : atoms.primary;
-    if (XGetSelectionOwner(side.display, selection) == 0)
-        return "";
-    const auto deadline = std::chrono::steady_clock::now() + READ_PATIENCE;
-    std::string text;
-    if (convert(side, atoms, selection, atoms.utf8, deadline, text) ||
-        convert(side, atoms, selection, atoms.string, deadline, text))
-        return text;
-    return "";
+    std::lock_guard<std::mutex> guard(reader.lock);
+    const unsigned long request = ++reader.asked;
+    reader.which = which;
+    if (reader.thread.joinable()) {
+        reader.asked_more.notify_one();
+        return request;
+    }
+    // The thread starts with the first paste: most games never paste.
+    if (!reader.stop_pipe.open() || !start_thread(reader.thread, read_requests)) {
+        reader.stop_pipe.close();
+        reader.answered = request;
+        reader.answer = PasteAnswer{PASTE_NOTHING, ""};
+    }
+    return request;
+}
+
+PasteAnswer selection_answer(unsigned long request)
+{
+    std::lock_guard<std::mutex> guard(reader.lock);
+    if (request != reader.asked)
+        return PasteAnswer{PASTE_NOTHING, ""};
+    if (request != reader.answered)
+        return PasteAnswer{};
+    return reader.answer;
 }
 
 bool copy_to_clipboard(const std::string &text)
@@ -222,23 +379,12 @@ bool copy_to_clipboard(const std::string &text)
     XSetSelectionOwner(side->display, atoms.clipboard, side->window, CurrentTime);
     if (XGetSelectionOwner(side->display, atoms.clipboard) != side->window)
         return false;
-    if (pipe(owner.wake) != 0)
+    if (!owner.stop_pipe.open())
         return false;
-    // The thread starts with its maker's signal mask: the game's signals stay with the
-    // game's main thread.
-    const sigset_t signals = game_signals();
-    sigset_t before;
-    pthread_sigmask(SIG_BLOCK, &signals, &before);
-    try {
-        owner.thread = std::thread(hold_clipboard, std::move(side), text, owner.wake[0]);
-    } catch (const std::system_error &) {
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        close(owner.wake[0]);
-        close(owner.wake[1]);
-        owner.wake[0] = owner.wake[1] = -1;
+    if (!start_thread(owner.thread, hold_clipboard, std::move(side), text, owner.stop_pipe.read_end())) {
+        owner.stop_pipe.close();
         return false;
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return true;
 }
 

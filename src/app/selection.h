@@ -1,8 +1,11 @@
 // X's selections: the text another program offers (CLIPBOARD, what Ctrl+C copied there;
 // PRIMARY, what the mouse last marked), and the game offering a text of its own on
-// CLIPBOARD. Each goes through a connection to the X server of its own, apart from
-// Allegro's, so the game's window and its events are never touched.
+// CLIPBOARD. Each side keeps a connection to the X server of its own and a thread of its
+// own, apart from Allegro's, so the game's window, its events and its frames are never
+// held up by another program.
 #pragma once
+
+#include "text_field.h"
 
 #include <string>
 
@@ -11,10 +14,16 @@ enum selection_name {
     SELECTION_PRIMARY      // the marked text, pasted with the middle button
 };
 
-// The selection's text, or nothing when no program holds it, it holds no text, or it has
-// not answered within half a second. A text so large that it would come in pieces is
-// refused: nothing a player pastes into the game is that long.
-std::string read_selection(selection_name which);
+// Asks the reader's thread for the selection's text and returns at once with the
+// request's number, never 0. The reader works on the newest request only: an older one
+// not yet answered is answered with nothing.
+unsigned long ask_selection(selection_name which);
+
+// The answer to a request: waiting until it comes; nothing when no program holds the
+// selection, it holds no text, it has not answered within half a second, or a newer request
+// replaced this one; too long for a text so large that it would come in pieces (nothing a
+// player pastes into the game is that long); the text otherwise.
+PasteAnswer selection_answer(unsigned long request);
 
 // The game holds CLIPBOARD with this text, and hands it to any program that asks, until
 // another program takes CLIPBOARD, the game copies something else, or the game ends.

@@ -87,14 +87,21 @@ std::string write_code(CodeBits bits, int data_symbols)
     return code;
 }
 
+// A code is read out in groups: a player may type the dashes, leave them out, or put
+// spaces where they stand.
+bool separator(char c)
+{
+    return c == '-' || c == ' ';
+}
+
 // The bits of a code of data_symbols symbols and its check symbol, typed in any case, with
-// or without dashes.
+// or without separators.
 invite_problem read_code(const std::string &text, int data_symbols, CodeBits &bits)
 {
     int symbols[MOST_SYMBOLS];
     int count = 0;
     for (const char c : text) {
-        if (c == '-')
+        if (separator(c))
             continue;
         const int value = symbol_value(c);
         if (value < 0)
@@ -185,6 +192,9 @@ std::string reply_problem_text(invite_problem problem)
 
 bool looks_like_invite(const std::string &text)
 {
+    // No host's name or address has a space: a text with one was meant as a code.
+    if (text.find(' ') != std::string::npos)
+        return true;
     int count = 0;
     for (const char c : text) {
         if (c == '.' || c == ':')

@@ -40,10 +40,11 @@ enum invite_problem {
 
 // The code as it is shown: four groups of four symbols and one of three, with dashes.
 std::string encode_invite(const InviteAddress &address);
-// Reads a code typed in any case, with or without dashes; O is read as 0, I and L as 1.
+// Reads a code typed in any case, with dashes, spaces or neither between its groups; O is
+// read as 0, I and L as 1.
 invite_problem decode_invite(const std::string &text, InviteAddress &address);
-// Whether a --join argument could be meant as a code: no dots or colons, and nineteen
-// symbols or the dashes of a code. Only one that decodes is taken for a code.
+// Whether a --join argument could be meant as a code: a space, or no dots or colons and
+// nineteen symbols or the dashes of a code. Only one that decodes is taken for a code.
 bool looks_like_invite(const std::string &text);
 // What the player is told about a code that cannot be read.
 std::string invite_problem_text(invite_problem problem);

@@ -22,6 +22,7 @@
 #include "frame_loop.h"
 #include "input.h"
 #include "stage.h"
+#include "text_field.h"
 
 // The four datafiles, loaded at start-up and kept for the whole run.
 struct Datafiles {
@@ -53,10 +54,13 @@ struct Context {
 
     // The program's reading of the keyboard and the mouse since its last reading.
     std::function<Input()> read_input;
-    // X's selections, as the program reads and takes them: the text of CLIPBOARD (Ctrl+V)
-    // and of PRIMARY (the middle button), nothing when none; and CLIPBOARD taken with a
+    // X's selections, as the program reads and takes them. Another program may take its
+    // time to hand its text over, so a paste is asked for, of CLIPBOARD (Ctrl+V) or of
+    // PRIMARY (the middle button), and the request's number (never 0) comes back at once;
+    // pasted gives its answer to a later frame. copy_to_clipboard takes CLIPBOARD with a
     // text of the game's, true when it is held.
-    std::function<std::string()> read_clipboard, read_primary;
+    std::function<unsigned long()> ask_clipboard, ask_primary;
+    std::function<PasteAnswer(unsigned long)> pasted;
     std::function<bool(const std::string &)> copy_to_clipboard;
     Input input;       // this frame's reading, once the controls card has taken its keys
     CardKeys card;     // the controls card: shown or not, and the ESC it holds

@@ -164,7 +164,9 @@ void draw_join_screen(Context &ctx, const TextField &field, const std::string &r
     const int text_y = (FIELD.y1 + FIELD.y2 + 1 - text_height(font)) / 2;
     write_layout_text(font, shown.c_str(), ANCHOR_CENTRE, FIELD.x1 + 8 + width / 2, text_y,
                       colour(WHITE), -1);
-    write_lines(ctx, reason, FIELD.y2 + 20, REASON_INK);
+    // A refused paste is news about the field: it stands where the last attempt's reason
+    // does, until the field changes.
+    write_lines(ctx, field.note.empty() ? reason : field.note, FIELD.y2 + 20, REASON_INK);
     write_centred(ctx, FNT_MENU_SMALL,
                   "Enter joins - Ctrl+V or the middle button pastes - ESC goes back", LAYOUT_H - 60,
                   HINT_INK);
@@ -192,6 +194,20 @@ void draw_invite_screen(Context &ctx, const InviteView &view, const std::string 
     write_centred(ctx, FNT_MENU_SMALL, view.code.empty() ? keys : "C copies the code - " + keys,
                   LAYOUT_H - 60, HINT_INK);
     end_page(ctx);
+}
+
+// The paste the field waits for, once it has come; whether it changed the text.
+bool take_paste(Context &ctx, TextField &field)
+{
+    if (field.paste_waiting == 0 || !ctx.pasted)
+        return false;
+    const PasteAnswer answer = ctx.pasted(field.paste_waiting);
+    if (answer.state == PASTE_WAITING)
+        return false;
+    field.paste_waiting = 0;
+    if (answer.state == PASTE_TOO_LONG)
+        field.refuse_paste();
+    return answer.state == PASTE_TEXT && field.paste(answer.text);
 }
 
 } // namespace
@@ -256,12 +272,12 @@ bool edit_field(Context &ctx, TextField &field)
     for (int times = input.presses[KEY_BACKSPACE]; times > 0; --times)
         edited = field.erase() || edited;
     edited = field.type(input.typed) || edited;
-    if (input.pressed_with_control(KEY_V) && ctx.read_clipboard)
-        edited = field.paste(ctx.read_clipboard()) || edited;
+    if (input.pressed_with_control(KEY_V) && ctx.ask_clipboard)
+        field.paste_waiting = ctx.ask_clipboard();
     // X pastes the marked text where the middle button is pressed.
-    if (input.clicked(BUTTON_MIDDLE) && ctx.read_primary)
-        edited = field.paste(ctx.read_primary()) || edited;
-    return edited;
+    if (input.clicked(BUTTON_MIDDLE) && ctx.ask_primary)
+        field.paste_waiting = ctx.ask_primary();
+    return take_paste(ctx, field) || edited;
 }
 
 bool join_screen(Context &ctx, TextField &field, const std::string &reason)

@@ -33,7 +33,9 @@ struct InviteView {
 bool invite_screen(Context &ctx, const std::function<InviteView()> &view, const std::string &esc_words);
 
 // One frame's editing of a text field from ctx.input: typing, Backspace, Ctrl+V pasting
-// CLIPBOARD and the middle button pasting PRIMARY. True when the text changed.
+// CLIPBOARD and the middle button pasting PRIMARY. A paste lands in a later frame, when
+// the program that holds the text has handed it over; one longer than the field is refused
+// with the field's note. True when the text changed.
 bool edit_field(Context &ctx, TextField &field);
 
 // The most characters the Join screen's field takes: a code, a name or an address with a

@@ -52,22 +52,24 @@ TEST(Invite, RoundTripsInTwentyThreeCharacters)
     EXPECT_NE(encode_invite(address_of("11.0.0.1", 4977, 1)), encode_invite(address_of("11.0.0.1", 4977, 2)));
 }
 
-// What a player reads aloud or types by hand: any case, no dashes or other dashes, and the
-// letters that look like digits.
+// What a player reads aloud or types by hand: any case, no dashes, other dashes, spaces
+// for dashes, and the letters that look like digits.
 TEST(Invite, ReadsTheWaysAPlayerTypesIt)
 {
     const InviteAddress sample = address_of("11.0.0.1", 4977, 0x1234567890ULL);
     const std::string code = encode_invite(sample);
-    std::string lower, undashed, confused;
+    std::string lower, undashed, spaced, confused;
     for (const char c : code) {
         lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         if (c != '-')
             undashed += c;
+        spaced += c == '-' ? ' ' : c;
         confused += c == '0' ? 'O' : c == '1' ? 'l' : c;
     }
     ASSERT_NE(confused, code) << "the sample code should hold a 0 or a 1";
-    const std::string typed[] = {lower, undashed, confused, "-" + undashed.substr(0, 2) + "--" +
-                                                                 undashed.substr(2) + "-"};
+    const std::string typed[] = {lower, undashed, confused,
+                                 "-" + undashed.substr(0, 2) + "--" + undashed.substr(2) + "-",
+                                 spaced, " " + code.substr(0, 5) + "  " + spaced.substr(5) + " "};
     for (const std::string &text : typed) {
         InviteAddress back;
         ASSERT_EQ(decode_invite(text, back), INVITE_OK) << text;
@@ -139,7 +141,10 @@ TEST(Invite, RefusesWhatNoCodeLooksLike)
         // A code of the old, shorter kind.
         {"2H09-2T04-VHC", INVITE_LENGTH},
         {code.substr(0, 22) + "U", INVITE_SYMBOL},
-        {code.substr(0, 5) + " " + code.substr(5), INVITE_SYMBOL},
+        // Dashes and spaces part the groups; a tab is no separator.
+        {code.substr(0, 5) + "\t" + code.substr(5), INVITE_SYMBOL},
+        // Spaces for dashes do not make a short code whole.
+        {"2H09 2T04 VHC", INVITE_LENGTH},
         {code.substr(0, 22) + "*", INVITE_SYMBOL},
         // All-zero data says port 0, which no host has.
         {"0000-0000-0000-0000-000", INVITE_TYPO},
@@ -162,6 +167,8 @@ TEST(Invite, TellsCodesFromAddresses)
         {"192.168.1.20", false},           {"game-box.example.org", false},
         {"hostname:4977", false},          {"abcdefghijkl", false},
         {"raspberrypi", false},
+        // No host's name has a space: whatever has one was meant as a code.
+        {"2H09 2T04 VHC", true},           {"my host", true},
     };
     // A code one symbol short still has a code's dashes.
     for (const auto &c : cases)
@@ -255,7 +262,10 @@ TEST(ReplyCode, RoundTripsAndCatchesEveryMistypedSymbol)
         std::string bare;
         for (const char c : code)
             bare += c == '-' ? "" : std::string(1, static_cast<char>(std::tolower(c)));
-        for (const std::string &typed : {code, bare}) {
+        std::string spaced = code;
+        for (char &c : spaced)
+            c = c == '-' ? ' ' : c;
+        for (const std::string &typed : {code, bare, spaced}) {
             ReplyAddress back;
             ASSERT_EQ(decode_reply(typed, back), INVITE_OK) << typed;
             EXPECT_EQ(back.ip, sample.ip) << typed;
@@ -309,7 +319,7 @@ TEST(ReplyCode, RefusesWhatNoReplyCodeLooksLike)
         // An invite code pasted where the reply code goes.
         {encode_invite(SAMPLES[0]), INVITE_LENGTH},
         {code.substr(0, 25) + "U", INVITE_SYMBOL},
-        {code.substr(0, 5) + " " + code.substr(5), INVITE_SYMBOL},
+        {code.substr(0, 5) + "\t" + code.substr(5), INVITE_SYMBOL},
         // All-zero data says port 0, which no guest has.
         {"0000-0000-0000-0000-0000-0", INVITE_TYPO},
         {encode_reply(portless), INVITE_TYPO},

@@ -44,6 +44,14 @@ std::string as_typed(const std::string &code)
 
 const std::string CODE = encode_invite(sample_invite());
 const std::string TYPED = as_typed(CODE);
+// The same code with spaces where its dashes stand, as a chat program may show it.
+std::string with_spaces(std::string code)
+{
+    for (char &c : code)
+        c = c == '-' ? ' ' : c;
+    return code;
+}
+const std::string SPACED = with_spaces(CODE);
 // The same code with its last symbol mistyped.
 const std::string MISTYPED = CODE.substr(0, CODE.size() - 1) + (CODE.back() == '8' ? '9' : '8');
 
@@ -60,6 +68,7 @@ TEST(Options, AcceptedForms)
         {{"--join", "game-box.example.org:1"}, LAUNCH_JOIN, "game-box.example.org", 1},
         {{"--join", CODE.c_str()}, LAUNCH_JOIN, "11.0.0.1", 4978},
         {{"--join", TYPED.c_str()}, LAUNCH_JOIN, "11.0.0.1", 4978},
+        {{"--join", SPACED.c_str()}, LAUNCH_JOIN, "11.0.0.1", 4978},
         // The name a Raspberry Pi comes with.
         {{"--join", "raspberrypi"}, LAUNCH_JOIN, "raspberrypi", 4977},
         {{"--join", "raspberrypi:5000"}, LAUNCH_JOIN, "raspberrypi", 5000},
@@ -71,7 +80,8 @@ TEST(Options, AcceptedForms)
         EXPECT_EQ(options.address, c.address);
         EXPECT_EQ(options.port, c.port) << c.address;
         // Only a code carries a secret for the host's proof.
-        const bool by_code = c.args.size() == 2 && (c.args[1] == CODE || c.args[1] == TYPED);
+        const bool by_code =
+            c.args.size() == 2 && (c.args[1] == CODE || c.args[1] == TYPED || c.args[1] == SPACED);
         EXPECT_EQ(options.with_code, by_code) << c.address;
         if (by_code) {
             EXPECT_EQ(options.invite_secret, sample_invite().secret);
@@ -145,7 +155,9 @@ TEST(Options, UnreadableCodesAreTriedAsNames)
         {short_code, LAUNCH_JOIN, INVITE_LENGTH},
         {with_u, LAUNCH_JOIN, INVITE_SYMBOL},
         {with_underscore, LAUNCH_BAD, INVITE_SYMBOL},
-        {with_space, LAUNCH_BAD, INVITE_SYMBOL},
+        // A space makes it a code, one symbol short, and never a name.
+        {with_space, LAUNCH_BAD, INVITE_LENGTH},
+        {with_spaces(MISTYPED), LAUNCH_BAD, INVITE_TYPO},
         {"game-box.example.org", LAUNCH_JOIN, INVITE_OK},
         {"localhost", LAUNCH_JOIN, INVITE_OK},
     };

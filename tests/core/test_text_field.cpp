@@ -1,5 +1,5 @@
-// The text field's editing: what typing keeps, Backspace, and what a paste makes of a
-// selection copied from a chat or a terminal.
+// The text field's editing: what typing keeps, Backspace, what a paste makes of a
+// selection copied from a chat or a terminal, and a paste refused for its length.
 #include <gtest/gtest.h>
 
 #include "text_field.h"
@@ -60,16 +60,55 @@ TEST(TextField, PasteTakesOneTrimmedLine)
         {"", "10.0.0.7\nsecond line", "10.0.0.7", true},
         // Control characters inside the line are dropped, the rest kept in order.
         {"", "ab\x01" "c\td", "abcd", true},
-        // A paste goes at the end of what is there, cut at the limit (16).
-        {"game-", "box.example.org", "game-box.example", true},
+        // A paste goes at the end of what is there, and may fill the field (16).
+        {"game-", "box.example", "game-box.example", true},
+        {"", "  0123456789abcdef  \n", "0123456789abcdef", true},
         {"", " \n\t\r\n", "", false},
-        {"0123456789abcdef", "x", "0123456789abcdef", false},
     };
     for (const Edit &c : cases) {
         TextField field(16);
         field.text = c.start;
         EXPECT_EQ(field.paste(c.typed), c.changed) << c.typed;
         EXPECT_EQ(field.text, c.expected) << c.typed;
+        EXPECT_EQ(field.note, "") << c.typed;
+    }
+}
+
+// A paste cut short would join the wrong host or fail as a mistyped code, so one longer
+// than the room left is refused whole, and the field says so until its text changes.
+TEST(TextField, PasteLongerThanTheRoomLeftIsRefusedWithANote)
+{
+    const struct {
+        const char *start;
+        const char *clip;
+        const char *room;   // as the note gives it
+    } cases[] = {
+        {"", "0123456789abcdefg", "room for 16 characters"},
+        {"game-", "box.example.org", "room for 11 characters"},
+        // What counts is the line that would be pasted: its control characters are gone.
+        {"0123456789abcde", "\x01xy", "room for 1 character)"},
+        {"0123456789abcdef", "x", "room for 0 characters"},
+    };
+    for (const auto &c : cases) {
+        TextField field(16);
+        field.text = c.start;
+        EXPECT_FALSE(field.paste(c.clip)) << c.clip;
+        EXPECT_EQ(field.text, c.start) << c.clip;
+        EXPECT_EQ(field.note.find("The pasted text is longer than the field"), 0u) << field.note;
+        EXPECT_NE(field.note.find(c.room), std::string::npos) << field.note;
+    }
+    // The note goes with the next change, and not before.
+    TextField field(4);
+    field.paste("12345");
+    EXPECT_FALSE(field.paste(" \n"));
+    EXPECT_FALSE(field.type("\t"));
+    EXPECT_FALSE(field.note.empty()) << "an edit that changed nothing took the note";
+    for (const auto &change : {+[](TextField &f) { return f.type("a"); },
+                               +[](TextField &f) { return f.erase(); },
+                               +[](TextField &f) { return f.paste("b"); }}) {
+        field.refuse_paste();
+        EXPECT_TRUE(change(field));
+        EXPECT_EQ(field.note, "") << field.text;
     }
 }
 

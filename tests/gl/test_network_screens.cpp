@@ -1,9 +1,10 @@
 // The network screens' text in a real window, with real X input and another program
 // (xclip) on the other side of X's selections. The Join screen's field: typing and
-// Backspace, pasting from CLIPBOARD (Ctrl+V) and PRIMARY (the middle button), a text too
-// long for the field, and keys that type nothing; each row ends with Enter, and the field
-// must hold what the player would expect. The host's invite code: C and Ctrl+C copy it
-// where another program reads it.
+// Backspace, pasting from CLIPBOARD (Ctrl+V) and PRIMARY (the middle button), a paste too
+// long for the field refused with a note under it, and keys that type nothing; each row
+// ends with Enter, and the field must hold what the player would expect. A holder of
+// CLIPBOARD that never answers holds up no frame. The host's invite code: C and Ctrl+C copy
+// it where another program reads it.
 // GoogleTest first: the X11 headers that come with AllegroGL define None as a macro.
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cctype>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,6 +106,8 @@ void type(XInput &input, const std::string &text)
             tap(input, XK_period);
         else if (c == '-')
             tap(input, XK_minus);
+        else if (c == ' ')
+            tap(input, XK_space);
         else
             ADD_FAILURE() << "the test cannot type " << c;
     }
@@ -159,9 +163,50 @@ private:
     pid_t pid_ = -1;
 };
 
+// Pastes the screen has had the answer to, counted by the test's reading of them below;
+// the frames shown when the last paste was asked for and when its answer came; and the
+// longest time, in microseconds, that the screen's frame spent in asking or in looking for
+// an answer, since the player's thread last set it to 0.
+std::atomic<long> pastes_answered{0};
+std::atomic<long> frames_at_ask{0}, frames_at_answer{0};
+std::atomic<long long> longest_paste_call_us{0};
+
+// Calls one of the program's paste functions on the screen's thread, timed.
+template <typename Call>
+auto timed(Call call)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = call();
+    const long long took = std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now() - start)
+                               .count();
+    if (took > longest_paste_call_us)
+        longest_paste_call_us = took;
+    return result;
+}
+
+// A paste lands some frames after Ctrl+V or the middle button: waits until the screen has
+// had its answer. Whether it came in time.
+bool paste_answered(long before)
+{
+    return within([&] { return pastes_answered > before; }, PATIENCE) && frames_pass(1);
+}
+
+// The window's strip under the Join screen's field, where a reason or a note stands.
+const int UNDER_FIELD[4] = {100, 300, 600, 40};   // x, y, width, height
+
+// Whether the strip under the field shows words in the reason's ink.
+bool words_under_field(XInput &input)
+{
+    for (const Rgb &pixel : input.shown(UNDER_FIELD[0], UNDER_FIELD[1], UNDER_FIELD[2], UNDER_FIELD[3]))
+        if (pixel.r == 255 && pixel.g == 200 && pixel.b == 120)
+            return true;
+    return false;
+}
+
 // One step of a row, on the player's thread.
 struct Step {
-    enum { TYPE, KEY, CTRL, MIDDLE } kind;
+    enum { TYPE, KEY, CTRL, MIDDLE, NOTE_SHOWN } kind;
     std::string text;        // TYPE: what is typed
     KeySym sym = NoSymbol;   // KEY: the key tapped; CTRL: the one tapped with Ctrl
 };
@@ -170,6 +215,8 @@ Step typed(const std::string &text) { return {Step::TYPE, text}; }
 Step key_tap(KeySym sym) { return {Step::KEY, "", sym}; }
 Step with_ctrl(KeySym sym) { return {Step::CTRL, "", sym}; }
 Step middle() { return {Step::MIDDLE, ""}; }
+// The field's note is drawn under it.
+Step note_shown() { return {Step::NOTE_SHOWN, ""}; }
 
 struct Row {
     const char *name;
@@ -178,6 +225,7 @@ struct Row {
     const char *primary;     // the same for PRIMARY
     std::vector<Step> steps;
     std::string expected;    // the field's text once Enter is pressed
+    std::string note = "";   // how the field's note begins once Enter is pressed; none when empty
 };
 
 const std::string LONG_NAME = "a-host-name-that-goes-on.and-on.for-longer-than-the-field.example.org";
@@ -188,8 +236,20 @@ public:
     {
         open_test_window();
         load_test_datafiles();
-        test_context().read_clipboard = [] { return read_selection(SELECTION_CLIPBOARD); };
-        test_context().read_primary = [] { return read_selection(SELECTION_PRIMARY); };
+        Context &ctx = test_context();
+        ctx.ask_clipboard = [] {
+            frames_at_ask = frames_shown.load();
+            return timed([] { return ask_selection(SELECTION_CLIPBOARD); });
+        };
+        ctx.ask_primary = [] { return timed([] { return ask_selection(SELECTION_PRIMARY); }); };
+        ctx.pasted = [](unsigned long request) {
+            const PasteAnswer answer = timed([&] { return selection_answer(request); });
+            if (answer.state != PASTE_WAITING) {
+                frames_at_answer = frames_shown.load();
+                ++pastes_answered;
+            }
+            return answer;
+        };
     }
 
     Context &ctx = test_context();
@@ -199,6 +259,7 @@ public:
 TEST_F(NetworkScreens, TheJoinFieldEditsAsThePlayerExpects)
 {
     const std::string fifty_eight(58, 'x');
+    const std::string filling = LONG_NAME.substr(0, JOIN_FIELD_LIMIT);
     const Row rows[] = {
         {"typing, with Shift for capitals and the colon, and Backspace", "", nullptr, nullptr,
          {typed("game-Box"), key_tap(XK_BackSpace), key_tap(XK_BackSpace), typed("x:49")},
@@ -215,8 +276,13 @@ TEST_F(NetworkScreens, TheJoinFieldEditsAsThePlayerExpects)
          {with_ctrl(XK_v), middle(), typed("c")}, "abc"},
         {"typing stops at the field's limit", fifty_eight, nullptr, nullptr,
          {typed("yz"), typed("w")}, fifty_eight + "yz"},
-        {"a paste too long for the field is cut at its limit", "", LONG_NAME.c_str(), nullptr,
-         {with_ctrl(XK_v)}, LONG_NAME.substr(0, JOIN_FIELD_LIMIT)},
+        {"a paste longer than the field is refused whole, with a note under the field", "ab",
+         LONG_NAME.c_str(), nullptr, {with_ctrl(XK_v), note_shown()}, "ab",
+         "The pasted text is longer than the field"},
+        {"a paste that fills the field to its limit is taken", "", filling.c_str(), nullptr,
+         {with_ctrl(XK_v)}, filling},
+        {"a code typed and pasted with spaces for dashes keeps them", "", "QQM2 7R3M\n", nullptr,
+         {typed("K3X9 "), with_ctrl(XK_v)}, "K3X9 QQM2 7R3M"},
         {"keys that are not characters type nothing", "ab", nullptr, nullptr,
          {key_tap(XK_Left), key_tap(XK_Right), key_tap(XK_Up), key_tap(XK_Down), key_tap(XK_Home),
           key_tap(XK_End), key_tap(XK_Delete), key_tap(XK_Insert), key_tap(XK_Tab), key_tap(XK_Prior),
@@ -258,6 +324,7 @@ TEST_F(NetworkScreens, TheJoinFieldEditsAsThePlayerExpects)
         std::thread player([&] {
             within([&] { return frames_shown > row_start; }, PATIENCE);
             for (const Step &step : row.steps) {
+                const long answered = pastes_answered;
                 switch (step.kind) {
                 case Step::TYPE:
                     type(input, step.text);
@@ -267,9 +334,17 @@ TEST_F(NetworkScreens, TheJoinFieldEditsAsThePlayerExpects)
                     break;
                 case Step::CTRL:
                     tap(input, step.sym, XK_Control_L);
+                    if (step.sym == XK_v) {
+                        EXPECT_TRUE(paste_answered(answered)) << "Ctrl+V's paste never landed";
+                    }
                     break;
                 case Step::MIDDLE:
                     middle_click(input);
+                    EXPECT_TRUE(paste_answered(answered)) << "the middle button's paste never landed";
+                    break;
+                case Step::NOTE_SHOWN:
+                    EXPECT_TRUE(within([&] { return words_under_field(input); }, PATIENCE))
+                        << "no words under the field";
                     break;
                 }
             }
@@ -286,7 +361,97 @@ TEST_F(NetworkScreens, TheJoinFieldEditsAsThePlayerExpects)
         player.join();
         EXPECT_TRUE(entered) << "Enter did not join";
         EXPECT_EQ(field.text, row.expected);
+        EXPECT_EQ(field.note.substr(0, row.note.size()), row.note);
+        EXPECT_EQ(field.note.empty(), row.note.empty()) << field.note;
     }
+}
+
+// A program that takes CLIPBOARD and never answers for it: a connection of its own whose
+// window holds the selection and whose events are never read.
+class SilentHolder {
+public:
+    SilentHolder() : display_(XOpenDisplay(nullptr))
+    {
+        if (!display_)
+            return;
+        const Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        const Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
+        XSetSelectionOwner(display_, clipboard, window, CurrentTime);
+        held = XGetSelectionOwner(display_, clipboard) == window;
+    }
+    ~SilentHolder()
+    {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    SilentHolder(const SilentHolder &) = delete;
+    SilentHolder &operator=(const SilentHolder &) = delete;
+
+    bool held = false;
+
+private:
+    Display *display_;
+};
+
+// A paste asks another program for its text, and that program may never answer: the
+// screen's frames go on all the while, and the next paste, from a program that answers,
+// lands. What the frame spends on the paste is timed where the frame would wait on X, in
+// its calls to ask and to look for the answer: the length of a whole frame on a busy
+// machine is the scheduler's more than the game's.
+TEST_F(NetworkScreens, AHolderThatNeverAnswersHoldsUpNoFrame)
+{
+    // Asking and looking take a lock and copy a line; a frame that waited for the holder
+    // would spend half a second in them.
+    const std::chrono::microseconds longest_allowed = std::chrono::milliseconds(200);
+    auto silent = std::make_unique<SilentHolder>();
+    ASSERT_TRUE(silent->held);
+    XSetInputFocus(input.display, input.window, RevertToPointerRoot, CurrentTime);
+    input.flush();
+    TextField field(JOIN_FIELD_LIMIT);
+    ctx.closing = false;
+    const long start = frames_shown;
+    std::chrono::microseconds longest_call{-1};
+    long frames_while_waiting = -1;
+    std::chrono::steady_clock::duration waited{};
+    bool first_answered = false, second_held = false, second_answered = false;
+    std::thread player([&] {
+        within([&] { return frames_shown > start; }, PATIENCE);
+        frames_pass(2);
+        longest_paste_call_us = 0;
+        long answered = pastes_answered;
+        const auto asked = std::chrono::steady_clock::now();
+        tap(input, XK_v, XK_Control_L);
+        first_answered = paste_answered(answered);
+        waited = std::chrono::steady_clock::now() - asked;
+        longest_call = std::chrono::microseconds(longest_paste_call_us.load());
+        frames_while_waiting = frames_at_answer - frames_at_ask;
+        // The silent program goes, and one that answers takes CLIPBOARD.
+        silent.reset();
+        within([&] { return XGetSelectionOwner(input.display, XInternAtom(input.display, "CLIPBOARD", False)) == 0; },
+               PATIENCE);
+        SelectionHolder holder(input, "clipboard", "K3X9-QQM2");
+        second_held = holder.held;
+        answered = pastes_answered;
+        tap(input, XK_v, XK_Control_L);
+        second_answered = paste_answered(answered);
+        press(input, XK_Return, true);
+        press(input, XK_Return, false);
+        if (!within([&] { return ctx.closing.load(); }, PATIENCE))
+            ctx.closing = true;
+    });
+    const bool entered = join_screen(ctx, field, "");
+    ctx.closing = true;
+    player.join();
+    EXPECT_TRUE(first_answered) << "the paste from the silent holder was never given up";
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 300)
+        << "the paste did not wait for the silent holder: the frames' times show nothing";
+    EXPECT_LT(longest_call.count(), longest_allowed.count())
+        << "the longest time, in microseconds, that a frame spent on the paste";
+    EXPECT_GE(frames_while_waiting, 2) << "frames shown while the holder kept the paste waiting";
+    ASSERT_TRUE(second_held) << "xclip did not take CLIPBOARD";
+    EXPECT_TRUE(second_answered) << "no paste after the silent holder";
+    EXPECT_TRUE(entered);
+    EXPECT_EQ(field.text, "K3X9-QQM2");
 }
 
 // What another program reads from CLIPBOARD now: xclip's output, or nothing.
