@@ -122,8 +122,11 @@ std::string host_status(Context &ctx, NetLink &link, const PortMapping *router, 
     const StunReport stun = link.stun_report();
     const HostReach reach = host_reach(router ? &report : nullptr, stun, link.port, link.invite_secret);
     // The router forgot the mapping and made another: the code given out names a dead port.
-    if (stun.moves != watch.moves && reach.reply_wanted)
-        watch.news = "the router gave this game a new port, so the invite code is new";
+    // Short, for the code itself must stay on the status line after it.
+    if (stun.moves != watch.moves && reach.reply_wanted) {
+        watch.news = "the router gave a new port: new invite code";
+        say("The router gave this game a new port: the invite code below replaces the last one");
+    }
     watch.moves = stun.moves;
     if (!reach.announcement.empty() && reach.announcement != watch.announced) {
         say(reach.announcement);
