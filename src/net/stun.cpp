@@ -210,8 +210,12 @@ void StunProbe::keep_asking(int socket, uint32_t now)
     ask_now_ = false;
     if (!keeping_)
         return;
-    if (again_ && now - asked_again_at_ >= STUN_LIMIT_MS)
+    if (again_ && now - asked_again_at_ >= STUN_LIMIT_MS) {
+        // The agent keeps room for each transaction until it is answered or forgotten: a
+        // server that stopped answering would fill it within the hour.
+        stun_agent_forget_transaction(&agent_, again_->id);
         again_.reset();
+    }
     if (!again_ && due) {
         again_ = std::make_unique<Request>(agent_, 0);
         asked_again_at_ = now;

@@ -58,7 +58,7 @@ second=$(codes | sed -n 2p)
 # The player is told why, just before the new code.
 told=$(grep -B1 -F "$second" "$SCRATCH/stdout" | head -n1)
 [[ $told == "The router gave this game a new port"* ]] || fail "before the new code the host said: $told"
-note "the host said: $told" 
+note "the host said: $told"
 [ "$second" != "$first" ] || fail "the second code is the first one again: $second"
 note "then: $second"
 STATUS_W=800 wait_until "the host's status line to change" status_line_is_not first_code
