@@ -63,6 +63,7 @@ struct HostWatch {
     bool punching = false;       // a reply code was taken: the punch is under way
     std::chrono::steady_clock::time_point punched_at;
     std::string announced;       // the last line the STUN servers' answer made the host print
+    int moves = 0;               // the outside port's moves that the host has told of
 };
 
 // The keys of the reply code's field, in the frame's reading: typing, Backspace, Ctrl+V and
@@ -126,8 +127,15 @@ std::string host_status(Context &ctx, NetLink &link, const PortMapping *router, 
         return "player 2's connection was lost - waiting for it: " +
                std::to_string(link.seconds_to_return()) + " s";
     const RouterReport report = router ? router->report() : RouterReport();
-    const HostReach reach =
-        host_reach(router ? &report : nullptr, link.stun_report(), link.port, link.invite_secret);
+    const StunReport stun = link.stun_report();
+    const HostReach reach = host_reach(router ? &report : nullptr, stun, link.port, link.invite_secret);
+    // The router forgot the mapping and made another: the code given out names a dead port.
+    // Short, for the code itself must stay on the status line after it.
+    if (stun.moves != watch.moves && reach.reply_wanted) {
+        watch.news = "the router gave a new port: new invite code";
+        say("The router gave this game a new port: the invite code below replaces the last one");
+    }
+    watch.moves = stun.moves;
     if (!reach.announcement.empty() && reach.announcement != watch.announced) {
         say(reach.announcement);
         watch.announced = reach.announcement;
@@ -199,10 +207,15 @@ bool reply_and_wait(Context &ctx, NetLink &link)
     Notice notice;
     begin_screen(ctx);
     std::string told;
+    std::string news;   // what went wrong with the punch, if anything
     while (link.state() == LINK_CONNECTING) {
         if (esc_on_wait(ctx))
             return false;
+        const std::string fresh = link.take_news();
+        if (!fresh.empty())
+            news = fresh;
         const ReplyAddress address = link.reply_address();
+        const StunReport report = link.stun_report();
         if (address.ip == 0) {
             notice.draw(ctx, "Learning this machine's address on the internet", "ESC leaves");
             continue;
@@ -212,8 +225,11 @@ bool reply_and_wait(Context &ctx, NetLink &link)
             say("Reply code: " + code + "  (player 1 types it into the host's window)");
             told = code;
         }
-        notice.draw(ctx, "Reply code: " + code,
-                    "Player 1 types it into the host's window - ESC leaves");
+        // The router forgot this game's mapping and made another: the code told before is dead.
+        const std::string typed = report.moves > 0 ? "The router gave this game a new port: player 1 "
+                                                     "types this new code - ESC leaves"
+                                                   : "Player 1 types it into the host's window - ESC leaves";
+        notice.draw(ctx, "Reply code: " + code, news.empty() ? typed : news + " - ESC leaves");
     }
     return true;
 }

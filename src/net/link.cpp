@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -167,6 +168,12 @@ const char *const GUEST_NO_ADDRESS_TEXT =
 const char *const GUEST_UNHEARD_TEXT =
     "Player 1's game did not get through within 3 minutes of the reply code: join again and "
     "have player 1 type the new reply code, or let player 1 forward the port or turn UPnP on";
+const char *const TTL_NOT_LOWERED_TEXT =
+    "The system would not lower the TTL of the punch's first packets, so they were not sent: "
+    "the punch may not get through";
+const char *const TTL_LEFT_LOW_TEXT =
+    "The system would not set the network socket's TTL back after a low packet: this game's "
+    "packets may die on the way to the other player";
 
 const uint8_t PUNCH_BYTES[PUNCH_SIZE] = {'R', 'o', 'v', 'o', 'P', 'u', 'n', 'c'};
 
@@ -435,7 +442,11 @@ void NetLink::ask_stun()
 {
     if (!stun_)
         return;
+    // The router's mapping is kept while the outside address may be in a code on screen:
+    // the host's while nobody holds the seat, the guest's while it waits for the punch.
+    stun_->keep_alive(is_host ? state() == LINK_WAITING : punching_);
     stun_->step(host_->socket, enet_time_get());
+    mind_ttl(stun_->report().ttl);
     std::lock_guard<std::mutex> guard(lock_);
     stun_report_ = stun_->report();
 }
@@ -474,8 +485,8 @@ void NetLink::guest_punch()
     }
     if (punched_at_ != 0 && now - punched_at_ < GUEST_PUNCH_INTERVAL_MS)
         return;
-    send_datagram(host_->socket, host_ip_, static_cast<uint16_t>(port), PUNCH_BYTES, PUNCH_SIZE,
-                  punch_ttl(report));
+    mind_ttl(send_datagram(host_->socket, host_ip_, static_cast<uint16_t>(port), PUNCH_BYTES,
+                           PUNCH_SIZE, punch_ttl(report)));
     punched_at_ = now ? now : 1;
 }
 
@@ -508,6 +519,7 @@ void NetLink::host_punch()
     if (!is_host)
         return;
     const enet_uint32 now = enet_time_get();
+    bool fresh = false;
     {
         std::lock_guard<std::mutex> guard(lock_);
         if (punch_asked_.ip != 0) {
@@ -515,7 +527,14 @@ void NetLink::host_punch()
             punch_asked_ = ReplyAddress();
             punch_started_ = now;
             punches_ = 0;
+            fresh = true;
         }
+    }
+    // Asked just before the punch, the STUN server refreshes the router's mapping, and a
+    // port that moved all the same is seen at once.
+    if (fresh && stun_) {
+        stun_->ask_now();
+        ask_stun();
     }
     if (punch_to_.ip == 0)
         return;
@@ -526,16 +545,29 @@ void NetLink::host_punch()
     if (punches_ > 0 && now - punched_at_ < HOST_PUNCH_INTERVAL_MS)
         return;
     const int ttl = punches_ < PUNCH_LOW_TTL_COUNT && stun_ ? punch_ttl(stun_->report()) : 0;
-    send_datagram(host_->socket, punch_to_.ip, punch_to_.port, PUNCH_BYTES, PUNCH_SIZE, ttl);
+    mind_ttl(send_datagram(host_->socket, punch_to_.ip, punch_to_.port, PUNCH_BYTES, PUNCH_SIZE, ttl));
     // A router that does not send datagrams for its own outside address back in (most do
     // not) keeps that punch from a guest behind it: this one goes to it on its network.
     const bool local_differs =
         punch_to_.local_ip != punch_to_.ip || punch_to_.local_port != punch_to_.port;
     if (punch_to_.local_ip != 0 && local_differs)
-        send_datagram(host_->socket, punch_to_.local_ip, punch_to_.local_port, PUNCH_BYTES,
-                      PUNCH_SIZE, ttl);
+        mind_ttl(send_datagram(host_->socket, punch_to_.local_ip, punch_to_.local_port,
+                               PUNCH_BYTES, PUNCH_SIZE, ttl));
     ++punches_;
     punched_at_ = now;
+}
+
+// A TTL that the system would not lower, or would not set back, is said once of each kind,
+// on the status line and on standard error: either can leave the punch, or the whole game,
+// silently dead.
+void NetLink::mind_ttl(ttl_trouble trouble)
+{
+    if (trouble <= ttl_told_)
+        return;
+    ttl_told_ = trouble;
+    const char *const text = trouble == TTL_LEFT_LOW ? TTL_LEFT_LOW_TEXT : TTL_NOT_LOWERED_TEXT;
+    std::fprintf(stderr, "%s\n", text);
+    set_news(text);
 }
 
 // A punch is swallowed wherever it comes from; the guest hears in it that the host's way is

@@ -77,6 +77,11 @@ extern const char *const GUEST_NO_ADDRESS_TEXT;
 // What a guest is told when no punch of the host's came within its punch limit.
 extern const char *const GUEST_UNHEARD_TEXT;
 
+// What the link says when the system would not lower the TTL of a punch's first packets,
+// and when it would not set the socket's TTL back after one.
+extern const char *const TTL_NOT_LOWERED_TEXT;
+extern const char *const TTL_LEFT_LOW_TEXT;
+
 // The first few packets of a punch go only this far, so that they open this end's own router
 // (and a provider's NAT around it) but never reach the other end's router before it has
 // opened itself: that router would answer "port unreachable" and hold the port.
@@ -191,6 +196,7 @@ private:
     bool hear_punch(const _ENetAddress &from, const uint8_t *data, std::size_t size);
     bool punch_from_host(uint32_t ip, uint16_t from_port) const;
     void learn_reply(const StunReport &report);
+    void mind_ttl(ttl_trouble trouble);
 
     _ENetHost *const host_;
     const uint16_t version_;        // the version this end greets with
@@ -232,6 +238,7 @@ private:
     uint32_t punch_started_ = 0;    // ENet's clock at the host's first punch, ms
     uint32_t punched_at_ = 0;       // ENet's clock at the last punch, ms
     int punches_ = 0;               // host: punches sent to punch_to_
+    ttl_trouble ttl_told_ = TTL_FINE;   // the worst trouble with the TTL said so far
 
     // What this end sent in the session, from the first the other has not said it has.
     std::deque<std::vector<uint8_t>> sent_log_;

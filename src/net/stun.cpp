@@ -2,7 +2,8 @@
 // requests and reads the answers, this file sends them and times them. Each server is asked
 // once its name is found, again while it does not answer; the first one found is also asked
 // at TTL 1, 2 and 3, each its own request, to learn how many routers lie between this
-// machine and the internet.
+// machine and the internet. Once the address is found, the server that saw it first is asked
+// again at a keepalive's pace while the game wants the router to keep its mapping.
 #include "stun.h"
 
 #include <enet/enet.h>
@@ -24,17 +25,50 @@ const uint16_t KNOWN_ATTRIBUTES[] = {STUN_ATTRIBUTE_MAPPED_ADDRESS,
                                      STUN_ATTRIBUTE_UNKNOWN_ATTRIBUTES,
                                      0};
 
+// Linux takes this for "the system's own TTL".
+const int DEFAULT_TTL = -1;
+
+bool set_ttl(int socket, int ttl)
+{
+    return setsockopt(socket, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) == 0;
+}
+
+// The address and port a Binding answer says the server saw, if it says one (IPv4).
+bool seen_address(StunMessage &message, uint32_t &ip, uint16_t &port)
+{
+    sockaddr_storage seen = {}, alternate = {};
+    socklen_t seen_length = sizeof seen, alternate_length = sizeof alternate;
+    if (stun_usage_bind_process(&message, reinterpret_cast<sockaddr *>(&seen), &seen_length,
+                                reinterpret_cast<sockaddr *>(&alternate), &alternate_length) !=
+            STUN_USAGE_BIND_RETURN_SUCCESS ||
+        seen.ss_family != AF_INET)
+        return false;
+    const auto *address = reinterpret_cast<const sockaddr_in *>(&seen);
+    ip = ntohl(address->sin_addr.s_addr);
+    port = ntohs(address->sin_port);
+    return true;
+}
+
+} // namespace
+
 // One request, sent again with the same transaction until it is answered.
-struct Request {
+struct StunProbe::Request {
     std::vector<uint8_t> bytes;
     StunTransactionId id = {};
     int ttl = 0;               // 0: the system's own
     uint32_t sent_at = 0;      // ENet's clock at the last sending, ms
     bool sent = false;
     bool answered = false;
-};
 
-} // namespace
+    Request(StunAgent &agent, int ttl_) : ttl(ttl_)
+    {
+        uint8_t buffer[STUN_MAX_MESSAGE_SIZE_IPV4];
+        StunMessage message;
+        const std::size_t size = stun_usage_bind_create(&agent, &message, buffer, sizeof buffer);
+        bytes.assign(buffer, buffer + size);
+        stun_message_id(&message, id);
+    }
+};
 
 struct StunProbe::Asked {
     StunServer server;
@@ -48,26 +82,31 @@ struct StunProbe::Asked {
     uint16_t seen_port = 0;
 };
 
-bool send_datagram(int socket, uint32_t ip, uint16_t port, const uint8_t *data, std::size_t size,
-                   int ttl)
+ttl_trouble send_datagram(int socket, uint32_t ip, uint16_t port, const uint8_t *data,
+                          std::size_t size, int ttl)
 {
     int was = 0;
     socklen_t length = sizeof was;
-    const bool lowered = ttl > 0 && getsockopt(socket, IPPROTO_IP, IP_TTL, &was, &length) == 0 &&
-                         setsockopt(socket, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) == 0;
+    // A low datagram that left at full TTL could reach the other end's router too soon, and
+    // make it hold the port: better none.
+    if (ttl > 0 && (getsockopt(socket, IPPROTO_IP, IP_TTL, &was, &length) != 0 ||
+                    !set_ttl(socket, ttl)))
+        return TTL_NOT_LOWERED;
     ENetAddress to;
     to.host = htonl(ip);
     to.port = port;
     ENetBuffer buffer;
     buffer.data = const_cast<uint8_t *>(data);
     buffer.dataLength = size;
-    const bool sent = enet_socket_send(socket, &to, &buffer, 1) > 0;
-    if (lowered)
-        setsockopt(socket, IPPROTO_IP, IP_TTL, &was, sizeof was);
-    return sent;
+    enet_socket_send(socket, &to, &buffer, 1);
+    // ENet never sets the TTL itself, so the system's default is what its traffic had.
+    if (ttl == 0 || set_ttl(socket, was) || set_ttl(socket, DEFAULT_TTL))
+        return TTL_FINE;
+    return TTL_LEFT_LOW;
 }
 
-StunProbe::StunProbe(const std::vector<StunServer> &servers, uint32_t now) : started_(now)
+StunProbe::StunProbe(const std::vector<StunServer> &servers, uint32_t now, uint32_t keepalive_ms)
+    : started_(now), keepalive_ms_(keepalive_ms)
 {
     // A public server asks no credentials, and need not sign its answer.
     stun_agent_init(&agent_, KNOWN_ATTRIBUTES, STUN_COMPATIBILITY_RFC5389,
@@ -85,6 +124,8 @@ StunProbe::~StunProbe() = default;
 
 void StunProbe::step(int socket, uint32_t now)
 {
+    if (report_.state == STUN_FOUND)
+        keep_asking(socket, now);
     if (report_.state != STUN_ASKING)
         return;
     bool probing = false;
@@ -97,17 +138,8 @@ void StunProbe::step(int socket, uint32_t now)
             if (asked->located) {
                 const int ttls = probing ? 0 : STUN_PROBE_TTLS;
                 probing = true;
-                for (int ttl = 0; ttl <= ttls; ++ttl) {
-                    Request request;
-                    uint8_t buffer[STUN_MAX_MESSAGE_SIZE_IPV4];
-                    StunMessage message;
-                    const std::size_t size =
-                        stun_usage_bind_create(&agent_, &message, buffer, sizeof buffer);
-                    request.bytes.assign(buffer, buffer + size);
-                    stun_message_id(&message, request.id);
-                    request.ttl = ttl;
-                    asked->requests.push_back(request);
-                }
+                for (int ttl = 0; ttl <= ttls; ++ttl)
+                    asked->requests.emplace_back(agent_, ttl);
             }
         }
         if (!asked->located || asked->answered)
@@ -115,8 +147,11 @@ void StunProbe::step(int socket, uint32_t now)
         for (Request &request : asked->requests) {
             if (request.answered || (request.sent && now - request.sent_at < STUN_RESEND_MS))
                 continue;
-            send_datagram(socket, asked->ip, static_cast<uint16_t>(asked->server.port),
-                          request.bytes.data(), request.bytes.size(), request.ttl);
+            report_.ttl = std::max(report_.ttl,
+                                   send_datagram(socket, asked->ip,
+                                                 static_cast<uint16_t>(asked->server.port),
+                                                 request.bytes.data(), request.bytes.size(),
+                                                 request.ttl));
             request.sent = true;
             request.sent_at = now;
         }
@@ -142,29 +177,69 @@ bool StunProbe::hear(uint32_t from_ip, uint16_t from_port, const uint8_t *data, 
         return true;
     StunTransactionId id;
     stun_message_id(&message, id);
+    if (asked == keeper_ && again_ && std::memcmp(again_->id, id, sizeof id) == 0) {
+        hear_again(message);
+        return true;
+    }
     const auto request = std::find_if(asked->requests.begin(), asked->requests.end(),
                                       [&](const Request &r) { return std::memcmp(r.id, id, sizeof id) == 0; });
     if (request == asked->requests.end() || request->answered)
         return true;
-    sockaddr_storage seen = {}, alternate = {};
-    socklen_t seen_length = sizeof seen, alternate_length = sizeof alternate;
     // An error, or a server that sends the game elsewhere, answers nothing the game can use:
     // the request is not sent again.
     request->answered = true;
-    if (stun_usage_bind_process(&message, reinterpret_cast<sockaddr *>(&seen), &seen_length,
-                                reinterpret_cast<sockaddr *>(&alternate), &alternate_length) !=
-            STUN_USAGE_BIND_RETURN_SUCCESS ||
-        seen.ss_family != AF_INET)
+    uint32_t ip = 0;
+    uint16_t port = 0;
+    if (!seen_address(message, ip, port))
         return true;
     if (request->ttl > 0 && (report_.reach_ttl == 0 || request->ttl < report_.reach_ttl))
         report_.reach_ttl = request->ttl;
     if (!asked->answered) {
-        const auto *address = reinterpret_cast<const sockaddr_in *>(&seen);
         asked->answered = true;
-        asked->seen_ip = ntohl(address->sin_addr.s_addr);
-        asked->seen_port = ntohs(address->sin_port);
+        asked->seen_ip = ip;
+        asked->seen_port = port;
     }
     return true;
+}
+
+// The server that saw the address is asked again while the game keeps the address: each
+// request goes out again while unanswered, and is given up after STUN_LIMIT_MS.
+void StunProbe::keep_asking(int socket, uint32_t now)
+{
+    const bool due = ask_now_ || now - asked_again_at_ >= keepalive_ms_;
+    ask_now_ = false;
+    if (!keeping_)
+        return;
+    if (again_ && now - asked_again_at_ >= STUN_LIMIT_MS) {
+        // The agent keeps room for each transaction until it is answered or forgotten: a
+        // server that stopped answering would fill it within the hour.
+        stun_agent_forget_transaction(&agent_, again_->id);
+        again_.reset();
+    }
+    if (!again_ && due) {
+        again_ = std::make_unique<Request>(agent_, 0);
+        asked_again_at_ = now;
+    }
+    if (!again_ || (again_->sent && now - again_->sent_at < STUN_RESEND_MS))
+        return;
+    send_datagram(socket, keeper_->ip, static_cast<uint16_t>(keeper_->server.port),
+                  again_->bytes.data(), again_->bytes.size());
+    again_->sent = true;
+    again_->sent_at = now;
+}
+
+// Another address or port than before: the router made a new mapping, and the game must
+// give out the new one.
+void StunProbe::hear_again(StunMessage &message)
+{
+    again_.reset();
+    uint32_t ip = 0;
+    uint16_t port = 0;
+    if (!seen_address(message, ip, port) || (ip == report_.ip && port == report_.port))
+        return;
+    report_.ip = ip;
+    report_.port = port;
+    ++report_.moves;
 }
 
 // Two answers decide; one decides when no other server can answer any more, or when the
@@ -173,7 +248,7 @@ void StunProbe::settle(uint32_t now)
 {
     if (report_.state != STUN_ASKING)
         return;
-    std::vector<const Asked *> answered;
+    std::vector<Asked *> answered;
     bool pending = false;
     for (const auto &asked : asked_) {
         if (asked->answered)
@@ -188,8 +263,10 @@ void StunProbe::settle(uint32_t now)
         report_.state = STUN_UNKNOWN;
         return;
     }
-    report_.ip = answered[0]->seen_ip;
-    report_.port = answered[0]->seen_port;
+    keeper_ = answered[0];
+    asked_again_at_ = now;
+    report_.ip = keeper_->seen_ip;
+    report_.port = keeper_->seen_port;
     report_.state = STUN_FOUND;
     for (const Asked *other : answered)
         if (other->seen_ip != report_.ip || other->seen_port != report_.port)

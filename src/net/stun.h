@@ -14,6 +14,14 @@
 #include <memory>
 #include <vector>
 
+// What became of the socket's TTL around a datagram sent at a low one.
+enum ttl_trouble {
+    TTL_FINE,         // as asked, and set back (to what it was, or to the system's default)
+    TTL_NOT_LOWERED,  // the system would not lower it: the datagram was not sent
+    TTL_LEFT_LOW      // sent, but neither the old TTL nor the default could be set back: the
+                      // game's own traffic may now die a router or two away
+};
+
 enum stun_state {
     STUN_ASKING,     // names being looked up, or requests waiting for answers
     STUN_FOUND,      // the servers saw one outside address and port
@@ -29,6 +37,9 @@ struct StunReport {
     uint16_t port = 0;   // and the outside UDP port
     int reach_ttl = 0;   // the smallest TTL (1..STUN_PROBE_TTLS) whose request was answered,
                          // or 0: how many routers a packet needs to pass to leave home
+    int moves = 0;       // how often a later answer showed another address or port than the
+                         // one before: the router forgot the mapping and made a new one
+    ttl_trouble ttl = TTL_FINE;   // the worst the system did to the TTL probes' TTL
 };
 
 // All the asking ends within this long, ms.
@@ -41,16 +52,22 @@ const std::size_t STUN_ANSWERS_WANTED = 2;
 // home's own lies.
 const int STUN_PROBE_TTLS = 3;
 
+// While the game keeps its outside address, the server that told it is asked again this
+// often, ms: routers forget an idle UDP mapping after half a minute or a few minutes, and
+// ICE keeps its own candidates alive at this pace.
+const uint32_t STUN_KEEPALIVE_MS = 15000;
+
 // Sends a datagram from the socket at this TTL (0: the system's own), then sets the TTL back.
 // The socket is ENet's: a datagram of the game's that is not ENet's own.
-bool send_datagram(int socket, uint32_t ip, uint16_t port, const uint8_t *data, std::size_t size,
-                   int ttl = 0);
+ttl_trouble send_datagram(int socket, uint32_t ip, uint16_t port, const uint8_t *data,
+                          std::size_t size, int ttl = 0);
 
 class StunProbe {
 public:
     // Starts looking the servers up; the clock starts at now (ENet's, ms). Throws
     // init_error when a lookup's thread cannot be started.
-    StunProbe(const std::vector<StunServer> &servers, uint32_t now);
+    StunProbe(const std::vector<StunServer> &servers, uint32_t now,
+              uint32_t keepalive_ms = STUN_KEEPALIVE_MS);
     ~StunProbe();
     StunProbe(const StunProbe &) = delete;
     StunProbe &operator=(const StunProbe &) = delete;
@@ -62,13 +79,28 @@ public:
     // swallows.
     bool hear(uint32_t from_ip, uint16_t from_port, const uint8_t *data, std::size_t size);
     const StunReport &report() const { return report_; }
+    // Once the address is found, and while this is on, the server that saw it first is asked
+    // again every keepalive_ms: the asking keeps the router's mapping alive, and an answer
+    // with another address or port moves the report.
+    void keep_alive(bool on) { keeping_ = on; }
+    // The next step asks that server at once, while keep_alive is on: a punch is going out.
+    void ask_now() { ask_now_ = true; }
 
 private:
     struct Asked;
+    struct Request;
     void settle(uint32_t now);
+    void keep_asking(int socket, uint32_t now);
+    void hear_again(StunMessage &message);
 
     StunAgent agent_;
     std::vector<std::unique_ptr<Asked>> asked_;
     uint32_t started_;
     StunReport report_;
+    const uint32_t keepalive_ms_;
+    bool keeping_ = false;
+    bool ask_now_ = false;
+    Asked *keeper_ = nullptr;        // the server asked again, once the address is found
+    std::unique_ptr<Request> again_;          // its latest request, while it goes unanswered
+    uint32_t asked_again_at_ = 0;    // when that request was made (or the address found), ms
 };

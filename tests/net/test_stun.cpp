@@ -5,6 +5,7 @@
 // punch: a guest whose code asks for a reply gets in once the host has its reply code.
 #include "link_helpers.h"
 
+#include "router.h"
 #include "stun.h"
 
 #include <stun/usages/bind.h>
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -130,17 +132,20 @@ private:
 };
 
 // Two STUN servers of the test's own on 127.0.0.1 that answer every Binding request with
-// the sender's address and a port that is each server's own: a symmetric router, as two
-// servers see it.
-class SplitServers {
+// the sender's address and the port each is told to say, and count the requests. Told two
+// ports, they are a symmetric router as two servers see it; told a new one, a router that
+// forgot a mapping.
+class OwnServers {
 public:
-    SplitServers()
+    OwnServers(uint16_t told_1, uint16_t told_2)
     {
+        told[0] = told_1;
+        told[1] = told_2;
         for (int i = 0; i < 2; ++i)
             fds_[i] = udp_socket(ports[i]);
         thread_ = std::thread([this] { serve(); });
     }
-    ~SplitServers()
+    ~OwnServers()
     {
         stop_ = true;
         thread_.join();
@@ -149,6 +154,8 @@ public:
     }
 
     uint16_t ports[2] = {};
+    std::atomic<uint16_t> told[2];
+    std::atomic<int> asked[2] = {{0}, {0}};
 
 private:
     void serve()
@@ -177,11 +184,12 @@ private:
         if (got <= 0 || stun_agent_validate(&agent, &request, data, static_cast<std::size_t>(got),
                                              nullptr, nullptr) != STUN_VALIDATION_SUCCESS)
             return;
+        ++asked[server];
         uint8_t reply[STUN_MAX_MESSAGE_SIZE_IPV4];
         StunMessage response;
         stun_agent_init_response(&agent, &response, reply, sizeof reply, &request);
         sockaddr_in seen = from;
-        seen.sin_port = htons(static_cast<uint16_t>(40000 + server));
+        seen.sin_port = htons(told[server]);
         stun_message_append_xor_addr(&response, STUN_ATTRIBUTE_XOR_MAPPED_ADDRESS,
                                      reinterpret_cast<sockaddr_storage *>(&seen), sizeof seen);
         const std::size_t size = stun_agent_finish_message(&agent, &response, nullptr, 0);
@@ -191,6 +199,180 @@ private:
     int fds_[2] = {-1, -1};
     std::atomic<bool> stop_{false};
     std::thread thread_;
+};
+
+// A home router of the test's own in front of the host, on loopback: the host reaches each
+// place through a front port of the router's (the STUN server, and later the guest), and the
+// router sends on from one outside socket, the mapping, that every place sees: one outside
+// port for all destinations. From outside it lets in only what comes from a place the host
+// sent to through that mapping. A mapping the host sent nothing through for `idle` is
+// forgotten, and the host's next datagram gets a new one, on a port not used before.
+class ForgetfulRouter {
+public:
+    ForgetfulRouter(uint16_t host_port, uint16_t stun_port, std::chrono::milliseconds idle)
+        : host_port_(host_port), idle_(idle)
+    {
+        for (int i = 0; i < 2; ++i)
+            front_fds_[i] = udp_socket(fronts[i]);
+        places[0] = stun_port;
+        thread_ = std::thread([this] { run(); });
+    }
+    ~ForgetfulRouter()
+    {
+        stop_ = true;
+        thread_.join();
+        for (const int fd : front_fds_)
+            close(fd);
+        forget();
+    }
+
+    uint16_t fronts[2] = {};                     // where the host sends to reach places[i]
+    std::atomic<uint16_t> places[2] = {{0}, {0}}; // ports on 127.0.0.1: the STUN server, the guest
+    std::atomic<uint16_t> outside{0};            // the mapping's port, 0 while there is none
+    std::atomic<int> mappings{0};                // how many the router has made
+
+private:
+    void run()
+    {
+        while (!stop_) {
+            if (outside_fd_ >= 0 && std::chrono::steady_clock::now() - last_out_ > idle_)
+                forget();
+            pollfd wait[3] = {{front_fds_[0], POLLIN, 0}, {front_fds_[1], POLLIN, 0},
+                              {outside_fd_, POLLIN, 0}};
+            if (poll(wait, outside_fd_ >= 0 ? 3 : 2, 20) <= 0)
+                continue;
+            for (int i = 0; i < 2; ++i)
+                if (wait[i].revents & POLLIN)
+                    send_out(i);
+            if (outside_fd_ >= 0 && (wait[2].revents & POLLIN))
+                let_in();
+        }
+    }
+
+    void send_out(int place)
+    {
+        uint8_t data[2048];
+        sockaddr_in from = {};
+        socklen_t length = sizeof from;
+        const ssize_t got = recvfrom(front_fds_[place], data, sizeof data, 0,
+                                     reinterpret_cast<sockaddr *>(&from), &length);
+        if (got <= 0 || ntohs(from.sin_port) != host_port_ || places[place] == 0)
+            return;
+        if (outside_fd_ < 0)
+            map();
+        last_out_ = std::chrono::steady_clock::now();
+        opened_[place] = true;
+        sockaddr_in to = {};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(loopback(1));
+        to.sin_port = htons(places[place]);
+        sendto(outside_fd_, data, static_cast<std::size_t>(got), 0, reinterpret_cast<sockaddr *>(&to),
+               sizeof to);
+    }
+
+    void let_in()
+    {
+        uint8_t data[2048];
+        sockaddr_in from = {};
+        socklen_t length = sizeof from;
+        const ssize_t got = recvfrom(outside_fd_, data, sizeof data, 0,
+                                     reinterpret_cast<sockaddr *>(&from), &length);
+        sockaddr_in host = {};
+        host.sin_family = AF_INET;
+        host.sin_addr.s_addr = htonl(loopback(1));
+        host.sin_port = htons(host_port_);
+        for (int i = 0; i < 2; ++i)
+            if (got > 0 && opened_[i] && ntohs(from.sin_port) == places[i])
+                sendto(front_fds_[i], data, static_cast<std::size_t>(got), 0,
+                       reinterpret_cast<sockaddr *>(&host), sizeof host);
+    }
+
+    // A new mapping, on a port this router never gave before.
+    void map()
+    {
+        std::vector<int> taken;
+        uint16_t port = 0;
+        do {
+            taken.push_back(udp_socket(port));
+        } while (std::find(used_.begin(), used_.end(), port) != used_.end());
+        outside_fd_ = taken.back();
+        taken.pop_back();
+        for (const int fd : taken)
+            close(fd);
+        used_.push_back(port);
+        outside = port;
+        ++mappings;
+        opened_[0] = opened_[1] = false;
+    }
+
+    void forget()
+    {
+        if (outside_fd_ >= 0)
+            close(outside_fd_);
+        outside_fd_ = -1;
+        outside = 0;
+    }
+
+    const uint16_t host_port_;
+    const std::chrono::milliseconds idle_;
+    int front_fds_[2] = {-1, -1};
+    int outside_fd_ = -1;
+    bool opened_[2] = {false, false};
+    std::vector<uint16_t> used_;
+    std::chrono::steady_clock::time_point last_out_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The probe alone, on a socket of the test's, stepped and fed as the link's thread does it.
+class DrivenProbe {
+public:
+    DrivenProbe(const std::vector<StunServer> &servers, uint32_t keepalive_ms)
+        : fd_(udp_socket(port_)), probe(servers, enet_time_get(), keepalive_ms)
+    {
+    }
+    ~DrivenProbe() { close(fd_); }
+    DrivenProbe(const DrivenProbe &) = delete;
+    DrivenProbe &operator=(const DrivenProbe &) = delete;
+
+    // One step, then whatever reaches the socket for a few ms.
+    void serve()
+    {
+        probe.step(fd_, enet_time_get());
+        pollfd wait = {fd_, POLLIN, 0};
+        while (poll(&wait, 1, 5) == 1) {
+            uint8_t data[STUN_MAX_MESSAGE_SIZE_IPV4];
+            sockaddr_in from = {};
+            socklen_t length = sizeof from;
+            const ssize_t got = recvfrom(fd_, data, sizeof data, 0,
+                                         reinterpret_cast<sockaddr *>(&from), &length);
+            if (got > 0)
+                probe.hear(ntohl(from.sin_addr.s_addr), ntohs(from.sin_port), data,
+                           static_cast<std::size_t>(got));
+        }
+    }
+    bool serve_until(const std::function<bool()> &condition)
+    {
+        return within_seconds([&] {
+            serve();
+            return condition();
+        });
+    }
+    // Serving for this long, whatever happens: for what must not happen.
+    void serve_for(std::chrono::milliseconds span)
+    {
+        within_seconds([&] {
+            serve();
+            return false;
+        }, span);
+    }
+
+private:
+    uint16_t port_ = 0;
+    const int fd_;
+
+public:
+    StunProbe probe;
 };
 
 bool settled(const NetLink &link)
@@ -270,7 +452,7 @@ TEST_F(StunTest, NoAnswerWithinTheLimitLeavesTheAddressUnknown)
 
 TEST_F(StunTest, TwoServersThatSeeTwoPortsMeanASymmetricRouter)
 {
-    SplitServers servers;
+    OwnServers servers(40000, 40001);
     std::unique_ptr<NetLink> host =
         NetLink::host(0, {{"127.0.0.1", servers.ports[0]}, {"127.0.0.1", servers.ports[1]}});
     ASSERT_TRUE(within_seconds([&] { return settled(*host); }));
@@ -370,7 +552,7 @@ TEST_F(StunTest, AGuestNeverPunchedGivesUpAndSaysWhatToDo)
 
 TEST_F(StunTest, AGuestBehindASymmetricRouterSaysWhatWorks)
 {
-    SplitServers servers;
+    OwnServers servers(40000, 40001);
     std::unique_ptr<NetLink> host = NetLink::host(0);
     Invitation invitation;
     invitation.with_code = true;
@@ -381,6 +563,121 @@ TEST_F(StunTest, AGuestBehindASymmetricRouterSaysWhatWorks)
     ASSERT_TRUE(within_seconds([&] { return guest->state() == LINK_CLOSED; }));
     EXPECT_EQ(guest->problem(), GUEST_SYMMETRIC_TEXT);
     EXPECT_EQ(host->state(), LINK_WAITING);
+}
+
+// Once the address is found, the server that saw it is asked again at the keepalive's pace,
+// never faster, and only while the game keeps the address; a new port in an answer moves
+// the report.
+TEST(StunKeepalive, AFoundAddressIsAskedAgainAtItsPaceAndAMovedPortIsReported)
+{
+    const uint32_t pace = 300;
+    OwnServers servers(40000, 40000);
+    DrivenProbe driven({{"127.0.0.1", servers.ports[0]}}, pace);
+    driven.probe.keep_alive(true);
+    ASSERT_TRUE(driven.serve_until([&] { return driven.probe.report().state == STUN_FOUND; }));
+    const int found = servers.asked[0];   // the first request and the TTL probes
+    EXPECT_TRUE(driven.serve_until([&] { return servers.asked[0] >= found + 3; }))
+        << "the server was asked " << servers.asked[0] - found << " times again";
+    // However the machine holds the test up, one request a pace at the most.
+    const int before = servers.asked[0];
+    driven.serve_for(std::chrono::milliseconds(10 * pace));
+    EXPECT_LE(servers.asked[0] - before, 11);
+
+    driven.probe.keep_alive(false);
+    driven.serve_for(std::chrono::milliseconds(pace));
+    const int off = servers.asked[0];
+    driven.serve_for(std::chrono::milliseconds(4 * pace));
+    EXPECT_EQ(servers.asked[0], off) << "asked while the address is not kept";
+
+    EXPECT_EQ(driven.probe.report().moves, 0);
+    servers.told[0] = 40002;
+    driven.probe.keep_alive(true);
+    ASSERT_TRUE(driven.serve_until([&] { return driven.probe.report().port == 40002; }));
+    EXPECT_EQ(driven.probe.report().moves, 1);
+    EXPECT_EQ(driven.probe.report().ip, loopback(1));
+    EXPECT_EQ(driven.probe.report().state, STUN_FOUND);
+}
+
+// The host asks once more as it starts to punch: at once, though the next keepalive is a
+// minute away, and a port that moved is reported then.
+TEST(StunKeepalive, AskedNowTheServerIsAskedAtOnce)
+{
+    OwnServers servers(40000, 40000);
+    DrivenProbe driven({{"127.0.0.1", servers.ports[0]}}, 60000);
+    driven.probe.keep_alive(true);
+    ASSERT_TRUE(driven.serve_until([&] { return driven.probe.report().state == STUN_FOUND; }));
+    servers.told[0] = 40003;
+    driven.probe.ask_now();
+    ASSERT_TRUE(driven.serve_until([&] { return driven.probe.report().port == 40003; }));
+    EXPECT_EQ(driven.probe.report().moves, 1);
+}
+
+// A router that forgets an idle mapping after 5 s and gives the next datagram a new port:
+// the host's keepalive sees the new port and its invite code changes; a guest that joins by
+// the new code, with its reply code typed on the host, is in. A guest that waits for a punch
+// keeps asking its own server meanwhile.
+TEST_F(StunTest, ANewOutsidePortChangesTheCodeAndTheMatchStarts)
+{
+    Coturn coturn;
+    ASSERT_TRUE(coturn.ready) << "coturn did not answer on port " << coturn.port;
+    const uint16_t host_port = free_port();
+    ForgetfulRouter router(host_port, coturn.port, std::chrono::seconds(5));
+    std::unique_ptr<NetLink> host = NetLink::host(host_port, {{"127.0.0.1", router.fronts[0]}});
+    ASSERT_TRUE(within_seconds([&] { return settled(*host); }));
+    const StunReport first = host->stun_report();
+    ASSERT_EQ(first.state, STUN_FOUND);
+    EXPECT_EQ(first.port, router.outside.load());
+    const std::string first_code = host_reach(nullptr, first, host->port, host->invite_secret).code;
+
+    OwnServers own(41000, 41000);
+    Invitation waiting;
+    waiting.reply_needed = true;
+    waiting.stun_servers = {{"127.0.0.1", own.ports[0]}, {"127.0.0.1", own.ports[1]}};
+    std::unique_ptr<NetLink> waiter = NetLink::join("127.0.0.1", first.port, waiting);
+    ASSERT_TRUE(within_seconds([&] { return settled(*waiter); }));
+    const int waiter_asked = own.asked[0] + own.asked[1];
+
+    // The mapping is forgotten 5 s after the asking; the keepalive at 15 s makes a new one.
+    const auto within_a_keepalive = std::chrono::milliseconds(STUN_KEEPALIVE_MS + BUSY_MACHINE_MS);
+    EXPECT_TRUE(within_seconds([&] { return host->stun_report().moves == 1; }, within_a_keepalive));
+    const StunReport moved = host->stun_report();
+    EXPECT_EQ(router.mappings, 2);
+    EXPECT_NE(moved.port, first.port);
+    EXPECT_EQ(moved.port, router.outside.load());
+    const std::string code = host_reach(nullptr, moved, host->port, host->invite_secret).code;
+    EXPECT_NE(code, first_code);
+    InviteAddress invite;
+    ASSERT_EQ(decode_invite(code, invite), INVITE_OK) << code;
+    EXPECT_EQ(invite.port, moved.port);
+    EXPECT_TRUE(invite.reply_needed);
+
+    Invitation invitation;
+    invitation.with_code = true;
+    invitation.secret = invite.secret;
+    invitation.reply_needed = true;
+    invitation.stun_servers = coturn_servers(coturn);
+    std::unique_ptr<NetLink> guest = NetLink::join(ipv4_text(invite.ip), invite.port, invitation);
+    ASSERT_TRUE(within_seconds([&] { return settled(*guest); }));
+    const StunReport reply = guest->stun_report();
+    ASSERT_EQ(reply.state, STUN_FOUND);
+    router.places[1] = reply.port;
+    ReplyAddress through_router;
+    through_router.ip = loopback(1);
+    through_router.port = router.fronts[1];
+    host->punch(through_router);
+    ASSERT_TRUE(within_seconds([&] {
+        return host->state() == LINK_PLAYING && guest->state() == LINK_PLAYING;
+    })) << "guest " << guest->state() << ": " << guest->problem();
+    guest->send(numbered(9));
+    Message message;
+    ASSERT_TRUE(within_seconds([&] { return host->receive(message); }));
+    EXPECT_EQ(message.match, 9);
+    EXPECT_EQ(router.mappings, 2);
+
+    EXPECT_TRUE(within_seconds([&] { return own.asked[0] + own.asked[1] > waiter_asked; },
+                               within_a_keepalive))
+        << "the waiting guest never asked its STUN server again";
+    EXPECT_EQ(waiter->state(), LINK_CONNECTING);
 }
 
 } // namespace
