@@ -19,8 +19,6 @@ source "$SOURCE_DIR/tests/e2e/net_lib.sh"
 # starting aim destroys the other; two seconds of power minus bring player 1's shot short.
 export FIXED_RAND_CYCLE=1
 read_panel_height
-export PANEL_PROBE_X=126 PANEL_PROBE_Y=$((PANEL_H - 65))
-NET_PRELOAD=$NET_TURN_PROBE
 PROBE_DIR=$(mktemp -d)
 export NET_TURN_PROBE_FILE=$PROBE_DIR/host
 start_host 0,0,0,0,0,0
@@ -84,16 +82,6 @@ both_show_panel() {
     done
 }
 
-# SPACE, once: the game counts a press however long its frame, and its own frames show
-# the shot leave. A second SPACE after a grab too slow to see it go could fall on the
-# result screen that follows the shot, and end it unseen.
-fire() {
-    # shellcheck disable=SC2034 # read by the check that wait_until evals
-    local pressed=$EPOCHREALTIME
-    press_key space
-    wait_until "the $SIDE's panel to go on SPACE" eval '[ "$(frame_after scene "$pressed")" != missing ]'
-}
-
 # The power field once two grabs in a row show the same: the game takes the button's
 # release a frame or two after it came. The field is left in SETTLED.
 power_settled() {
@@ -138,13 +126,13 @@ both_play_on_since() {
 export NET_TURN_PROBE_FILE=$PROBE_DIR/guest
 GUEST_JOINS=127.0.0.1:$RELAY_PORT join_guest
 side guest
-wait_until "the guest's waiting screen" notice_shown
+wait_until "the guest's waiting screen" guest_waits_for_a_match
 
 side host
 choose "$BEST_OF_THREE"
 both_show_panel 1
 side host
-fire
+fire_with_space
 both_show_result 1 0 none
 dismiss_both
 both_show_panel 1
@@ -163,7 +151,7 @@ side host
 hold_power_minus 0.5
 both_wait_since "$cut_at"
 save_frame guest_waits_for_player_1
-sleep "$(awk -v at="$cut_at" -v now="$EPOCHREALTIME" 'BEGIN { w = at + 8 - now; print (w > 0 ? w : 0) }')"
+watch_games_for "$(awk -v at="$cut_at" -v now="$EPOCHREALTIME" 'BEGIN { w = at + 8 - now; print (w > 0 ? w : 0) }')"
 relay mend
 both_play_on_since 1 "$RELAY_AT"
 side host
@@ -177,7 +165,7 @@ note "the moves made while the line was cut reached the guest after it"
 # Player 1's shot comes down short. Cut while player 2 aims, and the guest moved to a new
 # port while the line is down: the host must take it back from there.
 side host
-fire
+fire_with_space
 both_show_panel 2
 relay cut
 both_wait_since "$RELAY_AT"
@@ -189,18 +177,18 @@ grep -q "^host answered $new_port\$" "$RELAY_DIR/said" ||
     fail "the host never answered the guest at its new port $new_port"
 note "the guest came back from port $new_port instead of $old_port"
 side guest
-fire
+fire_with_space
 both_show_result 1 1 none
 dismiss_both
 both_show_panel 1
 side host
-fire
+fire_with_space
 both_show_result 2 1 1
 dismiss_both
 side host
 wait_until "the host's menu after the match" back_in_menu
 side guest
-wait_until "the guest's waiting screen after the match" notice_shown
+wait_until "the guest's waiting screen after the match" guest_waits_for_a_match
 
 # A guest ended in order while player 1 aims says goodbye: the host is back at its menu
 # at once, without waiting for a silence or for a return.
@@ -231,7 +219,7 @@ both_show_panel 1
 relay cut
 cut_at=$RELAY_AT
 both_wait_since "$cut_at"
-sleep "$(awk -v at="$cut_at" -v now="$EPOCHREALTIME" 'BEGIN { w = at + 57 - now; print (w > 0 ? w : 0) }')"
+watch_games_for "$(awk -v at="$cut_at" -v now="$EPOCHREALTIME" 'BEGIN { w = at + 57 - now; print (w > 0 ? w : 0) }')"
 for s in guest host; do
     side $s
     notice_shown || fail "the $s no longer waits 57 s after the cut"
