@@ -82,7 +82,7 @@ e2e_cleanup() {
     fi
     # The keeper writes into the scratch folder as the game ends: it goes before the folder.
     [ -n "${GAME_KEEPER:-}" ] && wait "$GAME_KEEPER" 2>/dev/null
-    GAME_KEEPER=
+    GAME_PID= GAME_KEEPER=
     rm -rf "$SCRATCH"
 }
 
@@ -112,7 +112,8 @@ start_game() {
         ${GAME_NETNS:+ip netns exec "$GAME_NETNS"} ${GAME_NICE:+nice -n "$GAME_NICE"} env "$@" HOME="$SCRATCH/home" "$GAME_BINARY" ${GAME_OPTIONS:-} \
             >"$SCRATCH/stdout" 2>"$SCRATCH/stderr" &
         echo $! >"$SCRATCH/game_pid.new" && mv "$SCRATCH/game_pid.new" "$SCRATCH/game_pid"
-        wait $!
+        # The test says how the game ended, in its own words.
+        wait $! 2>/dev/null
         rc=$?
         echo $rc >"$SCRATCH/exit_code.new" && mv "$SCRATCH/exit_code.new" "$SCRATCH/exit_code"
         exit $rc

@@ -59,21 +59,35 @@ start_match_game() {
 # One grab of the window, then as many pixels as needed read from it. A grab that fails
 # fails the test, and leaves no picture: a check must never read the one before, which a
 # game that has died left behind. A game that has ended is told apart from an import that
-# failed. A window that goes while it is being read can leave import waiting for ever.
+# failed. A window that goes while it is being read can leave import waiting for ever, so
+# each import has 10 s; one that runs out of them while the game lives (at a load of 25 on
+# two processors it did) is tried again, up to E2E_TIMEOUT in all.
 game_name() { if [ -n "${SIDE:-}" ]; then echo "the $SIDE's game"; else echo "the game"; fi; }
 grab() {
-    rm -f "$FRAME"
-    game_running || game_has_ended "$(game_name)" "$SCRATCH"
-    local said
-    said=$(timeout 10 import -window "$GAME_WINDOW" "$FRAME" 2>&1) && [ -s "$FRAME" ] && return 0
-    rm -f "$FRAME"
-    # The game may have gone in the meantime; its keeper tells a moment after.
-    local end=$((SECONDS + 2))
-    while [ "$SECONDS" -le "$end" ]; do
+    local said rc end=$((SECONDS + E2E_TIMEOUT))
+    for (( ; ; )); do
+        rm -f "$FRAME"
         game_running || game_has_ended "$(game_name)" "$SCRATCH"
+        said=$(timeout 10 import -window "$GAME_WINDOW" "$FRAME" 2>&1)
+        rc=$?
+        [ "$rc" = 0 ] && [ -s "$FRAME" ] && return 0
+        rm -f "$FRAME"
+        # The game may have gone in the meantime; its keeper tells a moment after.
+        game_gone_within 2 && game_has_ended "$(game_name)" "$SCRATCH"
+        if [ "$rc" = 124 ] && [ "$SECONDS" -lt "$end" ]; then
+            echo "grab: import of the window${SIDE:+ of the $SIDE} ran out of its 10 s; grabbing again" >&2
+            continue
+        fi
+        fail "could not grab the window${SIDE:+ of the $SIDE} (import exit code $rc): $said"
+    done
+}
+game_gone_within() {  # seconds
+    local end=$((SECONDS + $1))
+    while [ "$SECONDS" -le "$end" ]; do
+        game_running || return 0
         sleep 0.1
     done
-    fail "could not grab the window${SIDE:+ of the $SIDE}: $said"
+    return 1
 }
 rgb_format() { echo "%[fx:round(255*p{$1,$2}.r)] %[fx:round(255*p{$1,$2}.g)] %[fx:round(255*p{$1,$2}.b)]"; }
 rgb() { convert "$FRAME" -format "$(rgb_format "$1" "$2")" info:; }
