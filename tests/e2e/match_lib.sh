@@ -9,7 +9,7 @@ FRAME=
 # A failure leaves a picture of the screen in the artifacts folder.
 eval "fail_without_picture() $(declare -f fail | tail -n +2)"
 fail() {
-    import -window root "$ARTIFACT_DIR/${TEST_NAME}_failure.png" 2>/dev/null
+    timeout -k 5 10 import -window root "$ARTIFACT_DIR/${TEST_NAME}_failure.png" 2>/dev/null
     fail_without_picture "$@"
 }
 
@@ -57,28 +57,26 @@ start_match_game() {
 }
 
 # One grab of the window, then as many pixels as needed read from it. A grab that fails
-# fails the test, and leaves no picture: a check must never read the one before, which a
-# game that has died left behind. A game that has ended is told apart from an import that
-# failed. A window that goes while it is being read can leave import waiting for ever, so
-# each import has 10 s; one that runs out of them while the game lives (at a load of 25 on
-# two processors it did) is tried again, up to E2E_TIMEOUT in all.
+# leaves no picture: a check must never read the one before, which a game that has died
+# left behind. A game that has ended fails the test at once, told apart from an import
+# that failed. A window that goes while it is being read can leave import waiting for
+# ever, so each import has 10 s, and 5 more to end once told to. At a load of 27 on two
+# processors an import of a live game's window ran out of them: while the game lives the
+# grab is made again, saying so, for up to twice E2E_TIMEOUT; then it fails the test.
 game_name() { if [ -n "${SIDE:-}" ]; then echo "the $SIDE's game"; else echo "the game"; fi; }
 grab() {
-    local said rc end=$((SECONDS + E2E_TIMEOUT))
+    local said rc end=$((SECONDS + 2 * E2E_TIMEOUT))
     for (( ; ; )); do
         rm -f "$FRAME"
         game_running || game_has_ended "$(game_name)" "$SCRATCH"
-        said=$(timeout 10 import -window "$GAME_WINDOW" "$FRAME" 2>&1)
+        said=$(timeout -k 5 10 import -window "$GAME_WINDOW" "$FRAME" 2>&1)
         rc=$?
         [ "$rc" = 0 ] && [ -s "$FRAME" ] && return 0
         rm -f "$FRAME"
         # The game may have gone in the meantime; its keeper tells a moment after.
         game_gone_within 2 && game_has_ended "$(game_name)" "$SCRATCH"
-        if [ "$rc" = 124 ] && [ "$SECONDS" -lt "$end" ]; then
-            echo "grab: import of the window${SIDE:+ of the $SIDE} ran out of its 10 s; grabbing again" >&2
-            continue
-        fi
-        fail "could not grab the window${SIDE:+ of the $SIDE} (import exit code $rc): $said"
+        [ "$SECONDS" -lt "$end" ] || fail "could not grab the window${SIDE:+ of the $SIDE} (import exit code $rc): $said"
+        echo "grab: import of the window${SIDE:+ of the $SIDE} failed (exit code $rc: $said); grabbing again" >&2
     done
 }
 game_gone_within() {  # seconds
