@@ -82,7 +82,8 @@ e2e_cleanup() {
     fi
     # The keeper writes into the scratch folder as the game ends: it goes before the folder.
     [ -n "${GAME_KEEPER:-}" ] && wait "$GAME_KEEPER" 2>/dev/null
-    GAME_PID= GAME_KEEPER=
+    GAME_PID=
+    GAME_KEEPER=
     rm -rf "$SCRATCH"
 }
 
@@ -134,7 +135,8 @@ wait_for_exit() {
     wait_until "the game to exit" test -e "$SCRATCH/exit_code"
     GAME_RC=$(<"$SCRATCH/exit_code")
     wait "$GAME_KEEPER" 2>/dev/null
-    GAME_PID= GAME_KEEPER=
+    GAME_PID=
+    GAME_KEEPER=
 }
 
 # How a game ended, from its exit code: by a signal (the shell's 128 + its number) or not.

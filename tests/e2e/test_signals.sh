@@ -15,7 +15,8 @@ wait_for_end() {
     wait "$GAME_KEEPER"
     GAME_RC=$?
     ENDED=$EPOCHREALTIME
-    GAME_PID= GAME_KEEPER=
+    GAME_PID=
+    GAME_KEEPER=
     kill "$watchdog" 2>/dev/null
 }
 
