@@ -216,7 +216,9 @@ power_field() {  # the power field's pixels, as a checksum
     grab
     local -
     set -o pipefail
-    convert "$FRAME" -crop $((50 * SCALE))x$((28 * SCALE))+$(panel_x 78)+$(panel_y 38) +repage rgb:- | md5sum
+    # Two frames convert cannot read would otherwise hash alike, as the empty output.
+    convert "$FRAME" -crop $((50 * SCALE))x$((28 * SCALE))+$(panel_x 78)+$(panel_y 38) +repage rgb:- | md5sum ||
+        fail "cannot read the power field from $FRAME"
 }
 hold_power_minus() {  # seconds
     point_at "$(panel_x 135)" "$(panel_y 58)"
