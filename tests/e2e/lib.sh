@@ -45,20 +45,23 @@ wait_until() {
 # wait_until_timed WHAT SINCE COMMAND... : wait_until, printing when the command first
 # held, in seconds after SINCE (seconds since the epoch): "LAST_FALSE FIRST_TRUE", the start
 # of the last check that still failed and the end of the first that held. A check that
-# grabs the screen can take a second on a loaded machine; the change came between the two.
+# grabs the screen can take seconds on a loaded machine, much of it before and after the
+# grab itself: for a check that grabs (match_lib.sh's grab keeps GRAB_FIRST_START and
+# GRAB_LAST_END) the times are those of its grabs. The change came between the two.
 wait_until_timed() {
     local what=$1 since=$2
     shift 2
     local end=$((SECONDS + E2E_TIMEOUT)) last_false=$since checked
     for (( ; ; )); do
         checked=$EPOCHREALTIME
+        GRAB_FIRST_START= GRAB_LAST_END=
         "$@" && break
         no_game_crashed "$what"
-        last_false=$checked
+        last_false=${GRAB_FIRST_START:-$checked}
         [ "$SECONDS" -lt "$end" ] || fail "timed out waiting for $what"
         sleep 0.05
     done
-    awk -v a="$last_false" -v b="$EPOCHREALTIME" -v s="$since" 'BEGIN { printf "%.2f %.2f\n", a - s, b - s }'
+    awk -v a="$last_false" -v b="${GRAB_LAST_END:-$EPOCHREALTIME}" -v s="$since" 'BEGIN { printf "%.2f %.2f\n", a - s, b - s }'
 }
 
 # A scratch folder to run the game in: a link to the build's data folder, and a HOME whose

@@ -64,14 +64,24 @@ start_match_game() {
 # processors an import of a live game's window ran out of them: while the game lives the
 # grab is made again, saying so, for up to twice E2E_TIMEOUT; then it fails the test.
 game_name() { if [ -n "${SIDE:-}" ]; then echo "the $SIDE's game"; else echo "the game"; fi; }
+# The picture was taken between the start and the end of the import that made it: a grab
+# keeps the start of the first such import since GRAB_FIRST_START was last emptied, and the
+# end of the last, for a check timed by wait_until_timed.
+GRAB_FIRST_START=
+GRAB_LAST_END=
 grab() {
-    local said rc end=$((SECONDS + 2 * E2E_TIMEOUT))
+    local said rc started end=$((SECONDS + 2 * E2E_TIMEOUT))
     for (( ; ; )); do
         rm -f "$FRAME"
         game_running || game_has_ended "$(game_name)" "$SCRATCH"
+        started=$EPOCHREALTIME
         said=$(timeout -k 5 10 import -window "$GAME_WINDOW" "$FRAME" 2>&1)
         rc=$?
-        [ "$rc" = 0 ] && [ -s "$FRAME" ] && return 0
+        if [ "$rc" = 0 ] && [ -s "$FRAME" ]; then
+            GRAB_FIRST_START=${GRAB_FIRST_START:-$started}
+            GRAB_LAST_END=$EPOCHREALTIME
+            return 0
+        fi
         rm -f "$FRAME"
         # The game may have gone in the meantime; its keeper tells a moment after.
         game_gone_within 2 && game_has_ended "$(game_name)" "$SCRATCH"
