@@ -30,8 +30,11 @@ frame_probe() {
     FRAME_LOG=
     [ -n "${NET_TURN_PROBE:-}" ] || return 0
     FRAME_LOG=${NET_TURN_PROBE_FILE:-$SCRATCH/frames}
-    # The power field's pixel, at (126, 64) of the panel, in OpenGL's rows from the bottom.
-    FRAME_PROBE_ENVIRONMENT=(NET_TURN_PROBE_FILE="$FRAME_LOG" PANEL_PROBE_X=126 PANEL_PROBE_Y=$((PANEL_H - 65)))
+    # The power field's pixel, at (126, 64) of the panel, and a pixel near the bottom-right
+    # corner of an 800 x 600 window, where the waiting screens are blue, in OpenGL's rows
+    # from the bottom.
+    FRAME_PROBE_ENVIRONMENT=(NET_TURN_PROBE_FILE="$FRAME_LOG" PANEL_PROBE_X=126 PANEL_PROBE_Y=$((PANEL_H - 65))
+        NOTICE_PROBE_X=795 NOTICE_PROBE_Y=4)
 }
 
 # The game in a window of 800 x 600 with its first random numbers fixed (comma-separated),

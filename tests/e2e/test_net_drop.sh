@@ -74,6 +74,14 @@ frame_after() {  # panel|scene since
         END { if (!found) print "missing" }' "$PROBE_DIR/$SIDE"
 }
 
+# Whether this side's frames showed its waiting notice from after SINCE (seconds since the
+# epoch) without a break until SECONDS after it.
+notice_held() {  # since seconds
+    awk -v since="$1" -v until="$(awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a + b }')" '
+        $1 == "notice" && $3 / 1e9 <= until { state = $2; at = $3 / 1e9 }
+        END { exit !(state == 1 && at > since) }' "$FRAME_LOG"
+}
+
 both_show_panel() {
     local s
     for s in host guest; do
@@ -220,9 +228,13 @@ relay cut
 cut_at=$RELAY_AT
 both_wait_since "$cut_at"
 watch_games_for "$(awk -v at="$cut_at" -v now="$EPOCHREALTIME" 'BEGIN { w = at + 57 - now; print (w > 0 ? w : 0) }')"
+# Each game's own frames tell (the turn probe's notice lines): a screen grab on a loaded
+# machine can take longer than the 3 s left before the minute is up, and show a later
+# moment than the one asked about.
 for s in guest host; do
     side $s
-    notice_shown || fail "the $s no longer waits 57 s after the cut"
+    notice_held "$cut_at" 57 ||
+        fail "the $s no longer waits 57 s after the cut; its frames: $(grep '^notice' "$FRAME_LOG" | tr '\n' ' ')"
 done
 note "both still wait 57 s after the cut"
 side guest
