@@ -173,10 +173,10 @@ notice_shown() {
 # connecting, a lost connection and waiting for a match apart.
 notice_says() {  # first line
     [ -x "${NOTICE_WORDS:-}" ] || fail "NOTICE_WORDS is not set to the notice_words tool"
-    local size width height
+    local size height
     size=$("$NOTICE_WORDS" "$GAME_DATA_DIR/fonts.dat" "$1" "$SCRATCH/words.bmp") && [[ $size =~ ^[0-9]+\ [0-9]+$ ]] ||
         fail "notice_words could not write '$1': $size"
-    read -r width height <<<"$size"
+    read -r _ height <<<"$size"
     # Two rows to spare either way; the second line starts 6 pixels below the middle.
     cut_out 0 $((GAME_H / 2 - height - 8)) "$GAME_W" $((height + 4)) "$SCRATCH/words_shown.png"
     ink "$SCRATCH/words.bmp" "$SCRATCH/words_ink.png"
