@@ -52,6 +52,21 @@ TEST(Invite, RoundTripsInTwentyThreeCharacters)
     EXPECT_NE(encode_invite(address_of("11.0.0.1", 4977, 1)), encode_invite(address_of("11.0.0.1", 4977, 2)));
 }
 
+// One code written out as a host gave it: an encoder and a decoder changed together would
+// still round-trip, but no longer read the codes already out there.
+TEST(Invite, ReadsACodeAsHostsGiveIt)
+{
+    const char *const code = "0B00-0024-VJB8-Y93R-3V9";
+    const InviteAddress sample = address_of("11.0.0.1", 4978, 0x5a3c91e07bULL);
+    EXPECT_EQ(encode_invite(sample), code);
+    InviteAddress back;
+    ASSERT_EQ(decode_invite(code, back), INVITE_OK);
+    EXPECT_EQ(back.ip, sample.ip);
+    EXPECT_EQ(back.port, 4978);
+    EXPECT_EQ(back.secret, 0x5a3c91e07bULL);
+    EXPECT_FALSE(back.reply_needed);
+}
+
 // What a player reads aloud or types by hand: any case, no dashes, other dashes, spaces
 // for dashes, and the letters that look like digits.
 TEST(Invite, ReadsTheWaysAPlayerTypesIt)

@@ -200,8 +200,9 @@ TEST(Options, HostAsksItsRouterUnlessTold)
 // port 3478 unless given), or none.
 TEST(Options, StunServersReplaceTheDefaultOnes)
 {
-    const std::vector<StunServer> defaults = default_stun_servers();
-    ASSERT_GE(defaults.size(), 2u);
+    // The public servers a game asks when told nothing, in this order.
+    const std::vector<std::pair<std::string, int>> defaults = {{"stun.l.google.com", 19302},
+                                                               {"stun.cloudflare.com", 3478}};
     const struct {
         std::vector<const char *> args;
         std::vector<std::pair<std::string, int>> servers;   // empty: none
@@ -225,8 +226,8 @@ TEST(Options, StunServersReplaceTheDefaultOnes)
         if (c.defaults) {
             ASSERT_EQ(options.stun_servers.size(), defaults.size());
             for (std::size_t i = 0; i < defaults.size(); ++i) {
-                EXPECT_EQ(options.stun_servers[i].name, defaults[i].name);
-                EXPECT_EQ(options.stun_servers[i].port, defaults[i].port);
+                EXPECT_EQ(options.stun_servers[i].name, defaults[i].first);
+                EXPECT_EQ(options.stun_servers[i].port, defaults[i].second);
             }
             continue;
         }

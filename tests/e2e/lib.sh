@@ -8,6 +8,7 @@ E2E_TIMEOUT=${E2E_TIMEOUT:-30}   # seconds any one wait may take before the test
 WHITE="255 255 255"
 
 GAME_PID=
+GAME_KEEPER=
 GAME_WINDOW=
 GAME_RC=
 
@@ -35,6 +36,7 @@ wait_until() {
     shift
     local end=$((SECONDS + E2E_TIMEOUT))
     until "$@"; do
+        no_game_crashed "$what"
         [ "$SECONDS" -lt "$end" ] || fail "timed out waiting for $what"
         sleep 0.05
     done
@@ -43,19 +45,23 @@ wait_until() {
 # wait_until_timed WHAT SINCE COMMAND... : wait_until, printing when the command first
 # held, in seconds after SINCE (seconds since the epoch): "LAST_FALSE FIRST_TRUE", the start
 # of the last check that still failed and the end of the first that held. A check that
-# grabs the screen can take a second on a loaded machine; the change came between the two.
+# grabs the screen can take seconds on a loaded machine, much of it before and after the
+# grab itself: for a check that grabs (match_lib.sh's grab keeps GRAB_FIRST_START and
+# GRAB_LAST_END) the times are those of its grabs. The change came between the two.
 wait_until_timed() {
     local what=$1 since=$2
     shift 2
     local end=$((SECONDS + E2E_TIMEOUT)) last_false=$since checked
     for (( ; ; )); do
         checked=$EPOCHREALTIME
+        GRAB_FIRST_START= GRAB_LAST_END=
         "$@" && break
-        last_false=$checked
+        no_game_crashed "$what"
+        last_false=${GRAB_FIRST_START:-$checked}
         [ "$SECONDS" -lt "$end" ] || fail "timed out waiting for $what"
         sleep 0.05
     done
-    awk -v a="$last_false" -v b="$EPOCHREALTIME" -v s="$since" 'BEGIN { printf "%.2f %.2f\n", a - s, b - s }'
+    awk -v a="$last_false" -v b="${GRAB_LAST_END:-$EPOCHREALTIME}" -v s="$since" 'BEGIN { printf "%.2f %.2f\n", a - s, b - s }'
 }
 
 # A scratch folder to run the game in: a link to the build's data folder, and a HOME whose
@@ -76,8 +82,11 @@ e2e_cleanup() {
     # KILL: Allegro's own handler for TERM can hang while it shuts the display down.
     if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then
         kill -KILL "$GAME_PID" 2>/dev/null
-        wait "$GAME_PID" 2>/dev/null
     fi
+    # The keeper writes into the scratch folder as the game ends: it goes before the folder.
+    [ -n "${GAME_KEEPER:-}" ] && wait "$GAME_KEEPER" 2>/dev/null
+    GAME_PID=
+    GAME_KEEPER=
     rm -rf "$SCRATCH"
 }
 
@@ -92,29 +101,90 @@ NO_XMESSAGE=/nonexistent
 
 # start_game [env option...] [VAR=value...] : starts the game in the scratch folder in the
 # background (options such as -u DISPLAY first, as env wants them), with the command-line
-# options in GAME_OPTIONS, if any.
+# options in GAME_OPTIONS, if any. A keeper shell of the test's own waits for the game and
+# writes its exit code to $SCRATCH/exit_code, so that every check, also one run in $(...),
+# can tell that the game has ended and how; GAME_PID is the game's own pid.
 start_game() {
     GAME_STARTED=$(date +%s.%N)
+    rm -f "$SCRATCH/exit_code" "$SCRATCH/game_pid"
     # GAME_NICE, when set, runs the game at that lower priority: a test that must catch
     # short moments on screen keeps its screen grabs ahead of the game's own drawing.
     # GAME_NETNS, when set, runs it in that network namespace.
-    # shellcheck disable=SC2086 # GAME_OPTIONS is a list of words
-    (cd "$SCRATCH" && exec ${GAME_NETNS:+ip netns exec "$GAME_NETNS"} ${GAME_NICE:+nice -n "$GAME_NICE"} env "$@" HOME="$SCRATCH/home" "$GAME_BINARY" ${GAME_OPTIONS:-} \
-        >"$SCRATCH/stdout" 2>"$SCRATCH/stderr") &
-    GAME_PID=$!
+    (
+        cd "$SCRATCH" || exit
+        # shellcheck disable=SC2086 # GAME_OPTIONS is a list of words
+        ${GAME_NETNS:+ip netns exec "$GAME_NETNS"} ${GAME_NICE:+nice -n "$GAME_NICE"} env "$@" HOME="$SCRATCH/home" "$GAME_BINARY" ${GAME_OPTIONS:-} \
+            >"$SCRATCH/stdout" 2>"$SCRATCH/stderr" &
+        echo $! >"$SCRATCH/game_pid.new" && mv "$SCRATCH/game_pid.new" "$SCRATCH/game_pid"
+        # The test says how the game ended, in its own words.
+        wait $! 2>/dev/null
+        rc=$?
+        echo $rc >"$SCRATCH/exit_code.new" && mv "$SCRATCH/exit_code.new" "$SCRATCH/exit_code"
+        exit $rc
+    ) &
+    GAME_KEEPER=$!
+    GAME_PID=
+    wait_until "the game to start" test -s "$SCRATCH/game_pid"
+    GAME_PID=$(<"$SCRATCH/game_pid")
 }
 
 # Seconds since start_game, to a hundredth.
 seconds_since_start() { awk -v now="$(date +%s.%N)" -v then="$GAME_STARTED" 'BEGIN { printf "%.2f", now - then }'; }
 
-game_running() { kill -0 "$GAME_PID" 2>/dev/null; }
+game_running() { [ -n "$GAME_PID" ] && [ ! -e "$SCRATCH/exit_code" ] && kill -0 "$GAME_PID" 2>/dev/null; }
 
 # Waits for the game to end; its exit code lands in GAME_RC.
 wait_for_exit() {
-    wait_until "the game to exit" eval '! game_running'
-    wait "$GAME_PID"
-    GAME_RC=$?
+    wait_until "the game to exit" test -e "$SCRATCH/exit_code"
+    GAME_RC=$(<"$SCRATCH/exit_code")
+    wait "$GAME_KEEPER" 2>/dev/null
     GAME_PID=
+    GAME_KEEPER=
+}
+
+# How a game ended, from its exit code: by a signal (the shell's 128 + its number) or not.
+ended_how() {  # exit code
+    if [ "$1" -gt 128 ]; then
+        echo "died of SIG$(kill -l "$1") (exit code $1)"
+    else
+        echo "ended with exit code $1"
+    fi
+}
+
+# game_has_ended NAME FOLDER [WHAT] : fails the test for a game that ended under it (while
+# it waited for WHAT), saying how and showing the end of what it wrote to standard error.
+# The keeper writes the exit code a moment after the game has gone.
+game_has_ended() {
+    local name=$1 folder=$2 waiting=${3:+ while the test waited for $3} end=$((SECONDS + 5))
+    until [ -e "$folder/exit_code" ] || [ "$SECONDS" -ge "$end" ]; do sleep 0.05; done
+    local how="is gone, its exit code unknown"
+    [ -e "$folder/exit_code" ] && how=$(ended_how "$(<"$folder/exit_code")")
+    # fail shows the standard error of the game the test looks at; another's is shown here.
+    if [ "$folder" != "${SCRATCH:-}" ]; then
+        echo "--- $name's standard error:" >&2
+        tail -n 20 "$folder/stderr" >&2
+    fi
+    fail "$name $how$waiting"
+}
+
+# Fails the test at once if a game it still runs has died of a signal: no test kills a
+# game it goes on counting on, so a signal there is a crash. A game that ended by itself
+# is seen by the next look at its window (grab), or by the test that waits for its exit.
+game_crashed() {  # pid folder
+    [ -n "$1" ] && [ -n "$2" ] && [ -e "$2/exit_code" ] && [ "$(<"$2/exit_code")" -gt 128 ]
+}
+no_game_crashed() {  # [what the test waits for]
+    if game_crashed "${GAME_PID:-}" "${SCRATCH:-}"; then game_has_ended "the game" "$SCRATCH" "${1:-}"; fi
+}
+
+# Seconds spent as a sleep would spend them, failing at once should a game crash meanwhile.
+watch_games_for() {  # seconds
+    local end
+    end=$(awk -v now="$EPOCHREALTIME" -v s="$1" 'BEGIN { printf "%.3f", now + s }')
+    while awk -v now="$EPOCHREALTIME" -v end="$end" 'BEGIN { exit !(now < end) }'; do
+        no_game_crashed
+        sleep 0.2
+    done
 }
 
 # The id of the first visible window whose name is exactly $1, or nothing.

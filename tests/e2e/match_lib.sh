@@ -9,7 +9,7 @@ FRAME=
 # A failure leaves a picture of the screen in the artifacts folder.
 eval "fail_without_picture() $(declare -f fail | tail -n +2)"
 fail() {
-    import -window root "$ARTIFACT_DIR/${TEST_NAME}_failure.png" 2>/dev/null
+    timeout -k 5 10 import -window root "$ARTIFACT_DIR/${TEST_NAME}_failure.png" 2>/dev/null
     fail_without_picture "$@"
 }
 
@@ -18,6 +18,23 @@ read_panel_height() {
     read_menu_size
     PANEL_H=$(dat -l "$GAME_DATA_DIR/images.dat" | sed -n 's/.* PANEL1 .*([0-9]*x\([0-9]*\),.*/\1/p')
     [ -n "$PANEL_H" ] || fail "no PANEL1 object listed in images.dat"
+}
+
+# The turn probe (NET_TURN_PROBE, when set) goes into every game that plays a match: its
+# log of the frames that showed the aiming panel come and go, FRAME_LOG, is the game's own
+# word that a shot has left, however slow the screen grabs. NET_TURN_PROBE_FILE, when a
+# test sets it, names the log. Sets FRAME_LOG and the probe's environment,
+# FRAME_PROBE_ENVIRONMENT; call it with PANEL_H read and the scratch folder made.
+frame_probe() {
+    FRAME_PROBE_ENVIRONMENT=()
+    FRAME_LOG=
+    [ -n "${NET_TURN_PROBE:-}" ] || return 0
+    FRAME_LOG=${NET_TURN_PROBE_FILE:-$SCRATCH/frames}
+    # The power field's pixel, at (126, 64) of the panel, and a pixel near the bottom-right
+    # corner of an 800 x 600 window, where the waiting screens are blue, in OpenGL's rows
+    # from the bottom.
+    FRAME_PROBE_ENVIRONMENT=(NET_TURN_PROBE_FILE="$FRAME_LOG" PANEL_PROBE_X=126 PANEL_PROBE_Y=$((PANEL_H - 65))
+        NOTICE_PROBE_X=795 NOTICE_PROBE_Y=4)
 }
 
 # The game in a window of 800 x 600 with its first random numbers fixed (comma-separated),
@@ -31,17 +48,58 @@ start_match_game() {
     # MATCH_PLAYER2_COMPUTER, when set, gives player 2's seat to the computer.
     [ -n "${MATCH_PLAYER2_COMPUTER:-}" ] && echo "[PLAYER2_COMPUTER] $MATCH_PLAYER2_COMPUTER" >>"$SCRATCH/config.txt"
     read_panel_height
+    frame_probe
     # A sanitizer build wants its runtime first; the preloaded rand comes before it. The
     # sanitizer build's tests preload a library of their own, kept after it.
-    start_game PATH="$NO_XMESSAGE" FIXED_RAND="$1" LD_PRELOAD="$FIXED_RAND_LIBRARY${LD_PRELOAD:+ $LD_PRELOAD}" \
+    start_game PATH="$NO_XMESSAGE" FIXED_RAND="$1" "${FRAME_PROBE_ENVIRONMENT[@]}" \
+        LD_PRELOAD="$FIXED_RAND_LIBRARY${NET_TURN_PROBE:+ $NET_TURN_PROBE}${LD_PRELOAD:+ $LD_PRELOAD}" \
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
     wait_for_game_window
     [ "$GAME_W x $GAME_H" = "800 x 600" ] || fail "window is $GAME_W x $GAME_H"
     PANEL_TOP=$((GAME_H - PANEL_H))
 }
 
-# One grab of the window, then as many pixels as needed read from it.
-grab() { import -window "$GAME_WINDOW" "$FRAME"; }
+# One grab of the window, then as many pixels as needed read from it. A grab that fails
+# leaves no picture: a check must never read the one before, which a game that has died
+# left behind. A game that has ended fails the test at once, told apart from an import
+# that failed. A window that goes while it is being read can leave import waiting for
+# ever, so each import has 10 s, and 5 more to end once told to. At a load of 27 on two
+# processors an import of a live game's window ran out of them: while the game lives the
+# grab is made again, saying so, for up to twice E2E_TIMEOUT; then it fails the test.
+game_name() { if [ -n "${SIDE:-}" ]; then echo "the $SIDE's game"; else echo "the game"; fi; }
+# The picture was taken between the start and the end of the import that made it: a grab
+# keeps the start of the first such import since GRAB_FIRST_START was last emptied, and the
+# end of the last, for a check timed by wait_until_timed.
+GRAB_FIRST_START=
+GRAB_LAST_END=
+grab() {
+    local said rc started end=$((SECONDS + 2 * E2E_TIMEOUT))
+    for (( ; ; )); do
+        rm -f "$FRAME"
+        game_running || game_has_ended "$(game_name)" "$SCRATCH"
+        started=$EPOCHREALTIME
+        said=$(timeout -k 5 10 import -window "$GAME_WINDOW" "$FRAME" 2>&1)
+        rc=$?
+        if [ "$rc" = 0 ] && [ -s "$FRAME" ]; then
+            GRAB_FIRST_START=${GRAB_FIRST_START:-$started}
+            GRAB_LAST_END=$EPOCHREALTIME
+            return 0
+        fi
+        rm -f "$FRAME"
+        # The game may have gone in the meantime; its keeper tells a moment after.
+        game_gone_within 2 && game_has_ended "$(game_name)" "$SCRATCH"
+        [ "$SECONDS" -lt "$end" ] || fail "could not grab the window${SIDE:+ of the $SIDE} (import exit code $rc): $said"
+        echo "grab: import of the window${SIDE:+ of the $SIDE} failed (exit code $rc: $said); grabbing again" >&2
+    done
+}
+game_gone_within() {  # seconds
+    local end=$((SECONDS + $1))
+    while [ "$SECONDS" -le "$end" ]; do
+        game_running || return 0
+        sleep 0.1
+    done
+    return 1
+}
 rgb_format() { echo "%[fx:round(255*p{$1,$2}.r)] %[fx:round(255*p{$1,$2}.g)] %[fx:round(255*p{$1,$2}.b)]"; }
 rgb() { convert "$FRAME" -format "$(rgb_format "$1" "$2")" info:; }
 cut_out() { convert "$FRAME" -crop "$3x$4+$1+$2" +repage "$5"; }   # x y w h file
@@ -169,7 +227,11 @@ panel_owner() {
 panel_of() { [ "$(panel_owner)" = "$1" ]; }
 power_field() {  # the power field's pixels, as a checksum
     grab
-    convert "$FRAME" -crop $((50 * SCALE))x$((28 * SCALE))+$(panel_x 78)+$(panel_y 38) +repage rgb:- | md5sum
+    local -
+    set -o pipefail
+    # Two frames convert cannot read would otherwise hash alike, as the empty output.
+    convert "$FRAME" -crop $((50 * SCALE))x$((28 * SCALE))+$(panel_x 78)+$(panel_y 38) +repage rgb:- | md5sum ||
+        fail "cannot read the power field from $FRAME"
 }
 hold_power_minus() {  # seconds
     point_at "$(panel_x 135)" "$(panel_y 58)"
@@ -178,23 +240,29 @@ hold_power_minus() {  # seconds
     xdotool mouseup 1
     park_pointer
 }
-# SPACE until the panel goes: on a loaded machine one frame can outlast a press. A press
-# that comes after the shot has left falls into its flight, which does not read keys.
+# SPACE, once: the game counts a press however long its frame, and its own frames
+# (FRAME_LOG) show the shot leave. A second SPACE after a grab too slow to see the panel
+# go could fall on the result screen that follows the shot, and end it unseen.
 fire_with_space() {
-    local tries
-    for tries in 1 2 3 4 5; do
-        press_key space
-        [ "$(panel_owner)" = none ] && return 0
-    done
-    fail "the aiming turn did not end on SPACE"
+    local pressed=${EPOCHREALTIME/./}000
+    press_key space
+    shot_left_after "$pressed"
+}
+# Waits until a frame after PRESSED (ns since the epoch) showed the panel gone.
+shot_left_after() {  # pressed
+    [ -n "${FRAME_LOG:-}" ] || fail "NET_TURN_PROBE is not set to the probe library: no frames to see a shot leave by"
+    wait_until "the panel to go on SPACE${SIDE:+ on the $SIDE}" \
+        awk -v t="$1" '$1 == "scene" && $2 > t { found = 1; exit } END { exit !found }' "$FRAME_LOG"
 }
 
 # SPACE pressed through stamp_key (STAMP_KEY), which prints when the X server was sent
-# it (ns, wall clock); pressed again, untimed, should the turn not have ended.
+# it (ns, wall clock); once, as fire_with_space presses it.
 fire_timed() {
     [ -n "${STAMP_KEY:-}" ] || fail "STAMP_KEY is not set to the stamp_key tool"
-    "$STAMP_KEY" space 0.3 || fail "could not press SPACE"
-    [ "$(panel_owner)" = none ] || fire_with_space >&2
+    local pressed
+    pressed=$("$STAMP_KEY" space 0.3) && [[ $pressed =~ ^[0-9]+$ ]] || fail "could not press SPACE: '$pressed'"
+    shot_left_after "$pressed"
+    echo "$pressed"
 }
 
 # How a shot ends, as the game's own flight has it (fly_shot, FLY_SHOT): hit, wall or

@@ -21,7 +21,7 @@ HOST_CAPTION="Rovodoruvo - player 1"
 GUEST_CAPTION="Rovodoruvo - player 2"
 SIDE=
 SECOND_XVFB=
-SIDE_VARIABLES="DISPLAY SCRATCH SOUND_FILE FRAME GAME_PID GAME_WINDOW GAME_X GAME_Y GAME_W GAME_H
+SIDE_VARIABLES="DISPLAY SCRATCH SOUND_FILE FRAME FRAME_LOG GAME_PID GAME_KEEPER GAME_WINDOW GAME_X GAME_Y GAME_W GAME_H
     GAME_RC GAME_STARTED PANEL_TOP MENU_PICTURE CAPTION"
 
 side() {
@@ -39,9 +39,17 @@ side() {
 
 window_gone() { [ -z "$(visible_window "$CAPTION")" ]; }
 
-# A window that goes while it is being read can leave import waiting for ever; a game that
-# ended unexpectedly must fail the test, not hang it.
-grab() { timeout 10 import -window "$GAME_WINDOW" "$FRAME"; }
+# A game on either side that dies of a signal fails the test at once, whichever side the
+# test looks at: the other side's pid and folder are those kept when the test left it.
+no_game_crashed() {  # [what the test waits for]
+    local other
+    other=$([ "$SIDE" = host ] && echo guest || echo host)
+    local pid_name=${other}_GAME_PID folder_name=${other}_SCRATCH
+    if game_crashed "${!pid_name:-}" "${!folder_name:-}"; then
+        game_has_ended "the $other's game" "${!folder_name}" "${1:-}"
+    fi
+    if game_crashed "${GAME_PID:-}" "${SCRATCH:-}"; then game_has_ended "the $SIDE's game" "$SCRATCH" "${1:-}"; fi
+}
 
 net_cleanup() {
     local s
@@ -74,6 +82,8 @@ start_side() {
     e2e_scratch
     trap net_cleanup EXIT
     FRAME=$SCRATCH/frame.png
+    [ -n "${PANEL_H:-}" ] || read_panel_height
+    frame_probe
     write_config "[FULLSCREEEN] 0" "[SCREENWIDTH] 800" "[SCREENHEIGHT] 600" "[SOUND_ON] 1" \
         "[USE_TEXTURING] 1" "[USE_MIPMAPPED_TEXTURES] 0"
     if [ "$which" = host ]; then
@@ -90,11 +100,12 @@ start_side() {
     fi
     # Options of a test's own for both sides, such as the STUN servers of its lab.
     GAME_OPTIONS+=${NET_OPTIONS:+ $NET_OPTIONS}
-    # The host's random numbers are fixed; NET_PRELOAD goes into both games. A sanitizer
+    # The host's random numbers are fixed; the turn probe goes into both games. A sanitizer
     # build wants its runtime first, and its own preloaded library after ours.
-    local preload=${NET_PRELOAD:-}
+    local preload=${NET_TURN_PROBE:-}
     [ "$which" = host ] && preload="$FIXED_RAND_LIBRARY${preload:+ $preload}"
-    local environment=(PATH="$NO_XMESSAGE" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+    local environment=(PATH="$NO_XMESSAGE" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+        "${FRAME_PROBE_ENVIRONMENT[@]}")
     [ -n "$preload" ] && environment+=(LD_PRELOAD="$preload${LD_PRELOAD:+ $LD_PRELOAD}")
     start_game "${environment[@]}" "$@"
     wait_until "the window '$CAPTION'" eval '[ -n "$(visible_window "$CAPTION")" ]'
@@ -155,6 +166,31 @@ notice_shown() {
     grab
     [ "$(rgb 5 5)" = "$NOTICE_BLUE" ] && [ "$(rgb $((GAME_W - 5)) $((GAME_H - 5)))" = "$NOTICE_BLUE" ]
 }
+
+# The last grab's notice says this on its first line: the ink of the line, which stands
+# centred with its foot 6 pixels above the window's middle, is the very ink of the words
+# in the game's font (NOTICE_WORDS writes them). Every notice is blue: only its words tell
+# connecting, a lost connection and waiting for a match apart.
+notice_says() {  # first line
+    [ -x "${NOTICE_WORDS:-}" ] || fail "NOTICE_WORDS is not set to the notice_words tool"
+    local size height
+    size=$("$NOTICE_WORDS" "$GAME_DATA_DIR/fonts.dat" "$1" "$SCRATCH/words.bmp") && [[ $size =~ ^[0-9]+\ [0-9]+$ ]] ||
+        fail "notice_words could not write '$1': $size"
+    read -r _ height <<<"$size"
+    # Two rows to spare either way; the second line starts 6 pixels below the middle.
+    cut_out 0 $((GAME_H / 2 - height - 8)) "$GAME_W" $((height + 4)) "$SCRATCH/words_shown.png"
+    ink "$SCRATCH/words.bmp" "$SCRATCH/words_ink.png"
+    ink "$SCRATCH/words_shown.png" "$SCRATCH/words_shown_ink.png"
+    same_picture "$SCRATCH/words_shown_ink.png" "$SCRATCH/words_ink.png"
+}
+# The white ink of a picture, trimmed to its box.
+ink() {  # picture ink
+    convert "$1" -colorspace gray -threshold 50% -trim +repage -type bilevel "PNG24:$2" ||
+        fail "cannot take the ink of $1"
+}
+
+# The guest in, waiting for player 1 to choose a match.
+guest_waits_for_a_match() { notice_shown && notice_says "Waiting for player 1 to choose a match"; }
 
 # Over the turn probe's log of the watching machine (NET_TURN_PROBE): microseconds from a
 # SPACE pressed at PRESSED (ns) to the first frame of the shot there, or "missing".

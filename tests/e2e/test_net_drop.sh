@@ -19,8 +19,6 @@ source "$SOURCE_DIR/tests/e2e/net_lib.sh"
 # starting aim destroys the other; two seconds of power minus bring player 1's shot short.
 export FIXED_RAND_CYCLE=1
 read_panel_height
-export PANEL_PROBE_X=126 PANEL_PROBE_Y=$((PANEL_H - 65))
-NET_PRELOAD=$NET_TURN_PROBE
 PROBE_DIR=$(mktemp -d)
 export NET_TURN_PROBE_FILE=$PROBE_DIR/host
 start_host 0,0,0,0,0,0
@@ -76,22 +74,20 @@ frame_after() {  # panel|scene since
         END { if (!found) print "missing" }' "$PROBE_DIR/$SIDE"
 }
 
+# Whether this side's frames showed its waiting notice from after SINCE (seconds since the
+# epoch) without a break until SECONDS after it.
+notice_held() {  # since seconds
+    awk -v since="$1" -v until="$(awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a + b }')" '
+        $1 == "notice" && $3 / 1e9 <= until { state = $2; at = $3 / 1e9 }
+        END { exit !(state == 1 && at > since) }' "$FRAME_LOG"
+}
+
 both_show_panel() {
     local s
     for s in host guest; do
         side $s
         wait_until "player $1's panel on the $s" panel_of "$1"
     done
-}
-
-# SPACE, once: the game counts a press however long its frame, and its own frames show
-# the shot leave. A second SPACE after a grab too slow to see it go could fall on the
-# result screen that follows the shot, and end it unseen.
-fire() {
-    # shellcheck disable=SC2034 # read by the check that wait_until evals
-    local pressed=$EPOCHREALTIME
-    press_key space
-    wait_until "the $SIDE's panel to go on SPACE" eval '[ "$(frame_after scene "$pressed")" != missing ]'
 }
 
 # The power field once two grabs in a row show the same: the game takes the button's
@@ -138,13 +134,13 @@ both_play_on_since() {
 export NET_TURN_PROBE_FILE=$PROBE_DIR/guest
 GUEST_JOINS=127.0.0.1:$RELAY_PORT join_guest
 side guest
-wait_until "the guest's waiting screen" notice_shown
+wait_until "the guest's waiting screen" guest_waits_for_a_match
 
 side host
 choose "$BEST_OF_THREE"
 both_show_panel 1
 side host
-fire
+fire_with_space
 both_show_result 1 0 none
 dismiss_both
 both_show_panel 1
@@ -163,7 +159,7 @@ side host
 hold_power_minus 0.5
 both_wait_since "$cut_at"
 save_frame guest_waits_for_player_1
-sleep "$(awk -v at="$cut_at" -v now="$EPOCHREALTIME" 'BEGIN { w = at + 8 - now; print (w > 0 ? w : 0) }')"
+watch_games_for "$(awk -v at="$cut_at" -v now="$EPOCHREALTIME" 'BEGIN { w = at + 8 - now; print (w > 0 ? w : 0) }')"
 relay mend
 both_play_on_since 1 "$RELAY_AT"
 side host
@@ -177,7 +173,7 @@ note "the moves made while the line was cut reached the guest after it"
 # Player 1's shot comes down short. Cut while player 2 aims, and the guest moved to a new
 # port while the line is down: the host must take it back from there.
 side host
-fire
+fire_with_space
 both_show_panel 2
 relay cut
 both_wait_since "$RELAY_AT"
@@ -189,18 +185,18 @@ grep -q "^host answered $new_port\$" "$RELAY_DIR/said" ||
     fail "the host never answered the guest at its new port $new_port"
 note "the guest came back from port $new_port instead of $old_port"
 side guest
-fire
+fire_with_space
 both_show_result 1 1 none
 dismiss_both
 both_show_panel 1
 side host
-fire
+fire_with_space
 both_show_result 2 1 1
 dismiss_both
 side host
 wait_until "the host's menu after the match" back_in_menu
 side guest
-wait_until "the guest's waiting screen after the match" notice_shown
+wait_until "the guest's waiting screen after the match" guest_waits_for_a_match
 
 # A guest ended in order while player 1 aims says goodbye: the host is back at its menu
 # at once, without waiting for a silence or for a return.
@@ -231,10 +227,14 @@ both_show_panel 1
 relay cut
 cut_at=$RELAY_AT
 both_wait_since "$cut_at"
-sleep "$(awk -v at="$cut_at" -v now="$EPOCHREALTIME" 'BEGIN { w = at + 57 - now; print (w > 0 ? w : 0) }')"
+watch_games_for "$(awk -v at="$cut_at" -v now="$EPOCHREALTIME" 'BEGIN { w = at + 57 - now; print (w > 0 ? w : 0) }')"
+# Each game's own frames tell (the turn probe's notice lines): a screen grab on a loaded
+# machine can take longer than the 3 s left before the minute is up, and show a later
+# moment than the one asked about.
 for s in guest host; do
     side $s
-    notice_shown || fail "the $s no longer waits 57 s after the cut"
+    notice_held "$cut_at" 57 ||
+        fail "the $s no longer waits 57 s after the cut; its frames: $(grep '^notice' "$FRAME_LOG" | tr '\n' ' ')"
 done
 note "both still wait 57 s after the cut"
 side guest

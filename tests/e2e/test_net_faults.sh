@@ -131,8 +131,11 @@ given_up=$(E2E_TIMEOUT=90 wait_until_timed "the host to give player 2's seat up"
 read -r before seen <<<"$given_up"
 save_frame player_2_left
 # The seat is given up a minute after the connection was found lost, which was after the
-# kill and before the notice was seen.
-awk -v seen="$seen" 'BEGIN { exit !(seen >= 60) }' || fail "the host gave player 2's seat up after $seen s"
+# kill and before the notice was seen. The seat was still kept when the last check that saw
+# it kept began: that is the time that shows it kept for a minute. The end of the first
+# check that saw it given up would count the check's own grab too.
+awk -v before="$before" 'BEGIN { exit !(before >= 60) }' ||
+    fail "the host gave player 2's seat up after $before to $seen s"
 awk -v before="$before" -v took="$took" 'BEGIN { exit !(before <= took + 63) }' ||
     fail "the host still kept player 2's seat $before s after the kill, its notice seen after $took s"
 note "the host gave player 2's seat up after $before to $seen s, saying that player 2 has left"

@@ -58,19 +58,29 @@ stop_router() { lab_stop_upnp; }
 
 # upnpc from a client at home, its output on standard output. On a loaded machine the
 # router can miss the 2 s that upnpc gives it to answer the search: upnpc is run again
-# then, up to five times.
+# then, up to five times; a router not found by then fails the test, so that an empty
+# table is never read from a router that was not asked.
 upnpc_at_home() {
     local tries said
     for tries in 1 2 3 4 5; do
         said=$(in_ns "$HOME_NS" upnpc "$@" 2>&1)
-        grep -q "No valid UPNP Internet Gateway Device found" <<<"$said" || break
+        grep -q "No valid UPNP Internet Gateway Device found" <<<"$said" || { echo "$said"; return 0; }
     done
-    echo "$said"
+    fail "upnpc $* found no router in five tries: $said"
 }
 # The router's table as a client at home lists it, one "UDP ext->addr:port" per mapping.
-router_mappings() { upnpc_at_home -l | sed -n 's/^ *[0-9]* UDP *\([0-9]*->[0-9.:]*\) .*/\1/p'; }
-# The router's own NAT rules that miniupnpd manages.
-router_nat_rules() { in_ns "$ROUTER_NS" nft list chain inet filter prerouting_miniupnpd | grep -c dnat; }
+router_mappings() {
+    local -
+    set -o pipefail
+    upnpc_at_home -l | sed -n 's/^ *[0-9]* UDP *\([0-9]*->[0-9.:]*\) .*/\1/p'
+}
+# The router's own NAT rules that miniupnpd manages; a chain nft cannot list fails the test.
+router_nat_rules() {
+    local rules
+    rules=$(in_ns "$ROUTER_NS" nft list chain inet filter prerouting_miniupnpd 2>&1) ||
+        fail "nft cannot list the router's chain prerouting_miniupnpd: $rules"
+    grep -c dnat <<<"$rules"
+}
 
 # Exit on the host: code 0 and the goodbye text after whatever it printed before. The
 # seconds from the first press of Exit to the goodbye, the game's last act, land in
@@ -206,7 +216,8 @@ wait_until "the host's menu after the result" back_in_menu
 host_exits
 side guest
 wait_for_exit
-stdout_is $'Player 1 has left\n' || fail "the guest said: $(cat "$SCRATCH/stdout")"
+[ "$GAME_RC" = 1 ] && stdout_is $'Player 1 has left\n' ||
+    fail "the guest ended with exit code $GAME_RC and said: $(cat "$SCRATCH/stdout")"
 mappings=$(router_mappings)
 [ "$mappings" = "$OTHER_MAPPING" ] || fail "after the host's Exit the router's table holds: ${mappings:-nothing}"
 upnpc_at_home -d "$NET_PORT" UDP >/dev/null
@@ -236,10 +247,13 @@ done
 GAME_NETNS=$ROUTER_NS GUEST_JOINS=$HOME_IP:$NET_PORT start_side guest
 side host
 wait_until "a player at home to join by address" status_line_is_not no_router
-note "a player on the home network joined with --join $HOME_IP:$NET_PORT"
 host_exits
+# The guest's own word that it was in: told that player 1 left, not that no host answered.
 side guest
 wait_for_exit
+[ "$GAME_RC" = 1 ] && stdout_is $'Player 1 has left\n' ||
+    fail "the player at home ended with exit code $GAME_RC and said: $(cat "$SCRATCH/stdout")"
+note "a player on the home network joined with --join $HOME_IP:$NET_PORT, and was told when player 1 left"
 
 # 5. A router that answers the search and then never finishes its answer (for five
 # minutes): the host that leaves while it is still waiting for the router waits half a

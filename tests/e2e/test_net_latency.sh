@@ -12,9 +12,6 @@ TURNS=${NET_LATENCY_TURNS:-6}
 # come down short, and it stays short for the rest of the game.
 
 read_panel_height
-# The power field's pixel in OpenGL's window coordinates, from the bottom row up.
-export PANEL_PROBE_X=126 PANEL_PROBE_Y=$((PANEL_H - 65))
-NET_PRELOAD=$NET_TURN_PROBE
 host_log=$(mktemp) guest_log=$(mktemp)
 export NET_TURN_PROBE_FILE=$host_log
 start_host 0,0,0,0,0,0

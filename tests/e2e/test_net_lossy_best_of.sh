@@ -15,8 +15,6 @@ ONE_WAY_MS=100 JITTER_MS=30 DROP_PERCENT=5
 # starting aim destroys player 2; two seconds of power minus bring its shot short.
 
 read_panel_height
-export PANEL_PROBE_X=126 PANEL_PROBE_Y=$((PANEL_H - 65))
-NET_PRELOAD=$NET_TURN_PROBE
 host_log=$(mktemp) guest_log=$(mktemp) relay_out=$(mktemp)
 export NET_TURN_PROBE_FILE=$host_log
 export FIXED_RAND_CYCLE=1   # every game of both matches on the same field

@@ -53,7 +53,7 @@ note "--join-screen: the Join screen"
 xdotool type --delay 80 "127.0.0.1"
 xdotool key Return
 wait_until "the caption of player 2" caption_is "Rovodoruvo - player 2"
-wait_until "the guest's waiting screen" eval 'notice_shown && ! join_screen_shown'
+wait_until "the guest's waiting screen" guest_waits_for_a_match
 note "Enter: the guest waits for player 1, as player 2"
 
 side host

@@ -12,10 +12,11 @@ CANONICAL=$'[FULLSCREEEN] 0\n[SCREENWIDTH] 800\n[SCREENHEIGHT] 600\n[SOUND_ON] 1
 wait_for_end() {
     (sleep "$E2E_TIMEOUT" && kill -KILL "$GAME_PID" 2>/dev/null) &
     local watchdog=$!
-    wait "$GAME_PID"
+    wait "$GAME_KEEPER"
     GAME_RC=$?
     ENDED=$EPOCHREALTIME
     GAME_PID=
+    GAME_KEEPER=
     kill "$watchdog" 2>/dev/null
 }
 

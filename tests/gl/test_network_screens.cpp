@@ -68,13 +68,15 @@ int keys_held()
     return held;
 }
 
-// Presses or lets go of a key and waits until Allegro's keyboard thread has seen it.
+// Presses or lets go of a key and waits until Allegro's keyboard thread has seen it: a key
+// that never arrived would make every row that expects it to type nothing pass.
 void press(XInput &input, KeySym sym, bool down)
 {
     const int before = keys_held();
     input.key(sym, down);
     input.flush();
-    within([&] { return down ? keys_held() > before : keys_held() < before; }, PATIENCE);
+    EXPECT_TRUE(within([&] { return down ? keys_held() > before : keys_held() < before; }, PATIENCE))
+        << "Allegro never saw " << XKeysymToString(sym) << (down ? " go down" : " come up");
 }
 
 // A tap that the screen has read by the time it returns, with Shift or Ctrl held around
@@ -117,10 +119,10 @@ void middle_click(XInput &input)
 {
     input.button(2, true);
     input.flush();
-    within([] { return (mouse_b & 4) != 0; }, PATIENCE);
+    EXPECT_TRUE(within([] { return (mouse_b & 4) != 0; }, PATIENCE)) << "Allegro never saw the middle button go down";
     input.button(2, false);
     input.flush();
-    within([] { return (mouse_b & 4) == 0; }, PATIENCE);
+    EXPECT_TRUE(within([] { return (mouse_b & 4) == 0; }, PATIENCE)) << "Allegro never saw the middle button come up";
     frames_pass(2);
 }
 

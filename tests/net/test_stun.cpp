@@ -375,6 +375,16 @@ public:
     StunProbe probe;
 };
 
+// A decision that waited for the time limit comes no sooner than this: ENet's clock, which
+// the limit is counted on, moves in whole milliseconds. Any time short of it, up to nearly
+// three seconds, is left to a busy machine's pauses.
+const long DECIDED_BEFORE_THE_LIMIT_MS = STUN_LIMIT_MS - 2;
+
+long ms_since(std::chrono::steady_clock::time_point started)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+}
+
 bool settled(const NetLink &link)
 {
     return link.stun_report().state != STUN_ASKING;
@@ -402,14 +412,14 @@ TEST_F(StunTest, TheOutsideAddressIsFoundThroughTheLinksSocketWhileItPlays)
     std::unique_ptr<NetLink> host = NetLink::host(0, coturn_servers(coturn));
     std::unique_ptr<NetLink> guest = NetLink::join("127.0.0.1", host->port);
     ASSERT_TRUE(within_seconds([&] { return settled(*host); }));
-    const auto took = std::chrono::steady_clock::now() - started;
+    const long took = ms_since(started);
     const StunReport report = host->stun_report();
     EXPECT_EQ(report.state, STUN_FOUND);
     EXPECT_EQ(report.ip, loopback(1));
     EXPECT_EQ(report.port, host->port);
     EXPECT_EQ(report.reach_ttl, 1);
     // Both servers answered at once: the decision did not wait for the time limit.
-    EXPECT_LT(took, std::chrono::milliseconds(STUN_LIMIT_MS + BUSY_MACHINE_MS));
+    EXPECT_LT(took, DECIDED_BEFORE_THE_LIMIT_MS);
 
     ASSERT_TRUE(within_seconds([&] {
         return host->state() == LINK_PLAYING && guest->state() == LINK_PLAYING;
@@ -440,13 +450,14 @@ TEST_F(StunTest, NoAnswerWithinTheLimitLeavesTheAddressUnknown)
         const auto started = std::chrono::steady_clock::now();
         std::unique_ptr<NetLink> host = NetLink::host(0, c.servers);
         ASSERT_TRUE(within_seconds([&] { return settled(*host); })) << c.what;
-        const auto took = std::chrono::steady_clock::now() - started;
+        const long took = ms_since(started);
         EXPECT_EQ(host->stun_report().state, STUN_UNKNOWN) << c.what;
-        // ENet's clock, which the limit is counted on, moves in whole milliseconds.
         if (c.waits_the_limit) {
-            EXPECT_GE(took, std::chrono::milliseconds(STUN_LIMIT_MS - 2)) << c.what;
+            EXPECT_GE(took, DECIDED_BEFORE_THE_LIMIT_MS) << c.what;
+            EXPECT_LT(took, STUN_LIMIT_MS + BUSY_MACHINE_MS) << c.what;
+        } else {
+            EXPECT_LT(took, DECIDED_BEFORE_THE_LIMIT_MS) << c.what;
         }
-        EXPECT_LT(took, std::chrono::milliseconds(STUN_LIMIT_MS + BUSY_MACHINE_MS)) << c.what;
     }
 }
 
@@ -498,8 +509,9 @@ TEST_F(StunTest, AGuestAskedForAReplyGetsInOnceTheHostPunches)
     ASSERT_TRUE(within_seconds([&] {
         return host->state() == LINK_PLAYING && guest->state() == LINK_PLAYING;
     })) << "guest " << guest->state() << ": " << guest->problem();
-    EXPECT_LT(std::chrono::steady_clock::now() - entered,
-              std::chrono::milliseconds(HOST_PUNCH_LIMIT_MS + BUSY_MACHINE_MS));
+    // Within the time the host punches for: a guest let in only once the punching is over
+    // would take the whole of it.
+    EXPECT_LT(ms_since(entered), HOST_PUNCH_LIMIT_MS);
 }
 
 // The guest and the host behind one router that does not send datagrams for its own outside

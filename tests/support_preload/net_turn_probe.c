@@ -8,7 +8,11 @@
  * the wall-clock time of the frame, the UDP payload bytes sent so far (sendmsg and
  * sendto), the bytes and number of the aiming messages (move and fire) the game has
  * handed to ENet so far, and how long the game's frames took just then: the mean time
- * between the last FRAMES_MEASURED flips (0 until there were as many). */
+ * between the last FRAMES_MEASURED flips (0 until there were as many).
+ * With NOTICE_PROBE_X and NOTICE_PROBE_Y set it also reads that pixel, where the waiting
+ * screens show their blue (20, 30, 60), and whenever a waiting screen comes or goes it
+ * appends a line of its own:
+ *     notice 1|0 REALTIME_NS */
 #define _GNU_SOURCE
 #include <GL/gl.h>
 #include <dlfcn.h>
@@ -22,6 +26,7 @@
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static unsigned long long udp_bytes, move_bytes, moves;
 static int shown = -1;   /* panel shown in the last frame: -1 none yet, 0 no, 1 yes */
+static int notice_shown = -1;   /* the same for a waiting screen */
 #define FRAMES_MEASURED 16
 static long long flips[FRAMES_MEASURED + 1];   /* the times of the last flips, a ring */
 static unsigned long long flip_count;
@@ -84,6 +89,26 @@ int enet_peer_send(ENetPeer *peer, enet_uint8 channel, ENetPacket *packet)
     return real(peer, channel, packet);
 }
 
+static void log_notice(long long now_ns)
+{
+    const char *x = getenv("NOTICE_PROBE_X"), *y = getenv("NOTICE_PROBE_Y");
+    unsigned char rgb[3];
+    int notice;
+    FILE *out;
+    if (!x || !y)
+        return;
+    glReadPixels(atoi(x), atoi(y), 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    notice = rgb[0] == 20 && rgb[1] == 30 && rgb[2] == 60;
+    if (notice == notice_shown)
+        return;
+    notice_shown = notice;
+    out = fopen(getenv("NET_TURN_PROBE_FILE"), "a");
+    if (!out)
+        return;
+    fprintf(out, "notice %d %lld\n", notice, now_ns);
+    fclose(out);
+}
+
 void allegro_gl_flip(void)
 {
     static void (*real)(void);
@@ -114,5 +139,6 @@ void allegro_gl_flip(void)
         }
         shown = panel;
     }
+    log_notice(now_ns);
     real();
 }
