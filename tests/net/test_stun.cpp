@@ -396,6 +396,18 @@ std::vector<StunServer> coturn_servers(const Coturn &coturn)
     return {{"127.0.0.1", coturn.port}, {"127.0.0.2", coturn.port}};
 }
 
+// What a guest holds whose code, from this secret, asks for a reply, learned from these
+// servers.
+Invitation reply_invitation(uint64_t secret, const std::vector<StunServer> &servers)
+{
+    Invitation invitation;
+    invitation.with_code = true;
+    invitation.secret = secret;
+    invitation.reply_needed = true;
+    invitation.stun_servers = servers;
+    return invitation;
+}
+
 class StunTest : public ::testing::Test {
 protected:
     NetLibrary library;
@@ -483,11 +495,7 @@ TEST_F(StunTest, AGuestAskedForAReplyGetsInOnceTheHostPunches)
     Coturn coturn;
     ASSERT_TRUE(coturn.ready) << "coturn did not answer on port " << coturn.port;
     std::unique_ptr<NetLink> host = NetLink::host(0, coturn_servers(coturn));
-    Invitation invitation;
-    invitation.with_code = true;
-    invitation.secret = host->invite_secret;
-    invitation.reply_needed = true;
-    invitation.stun_servers = coturn_servers(coturn);
+    Invitation invitation = reply_invitation(host->invite_secret, coturn_servers(coturn));
     std::unique_ptr<NetLink> guest = NetLink::join("127.0.0.1", host->port, invitation);
     ASSERT_TRUE(within_seconds([&] { return settled(*guest); }));
     const StunReport reply = guest->stun_report();
@@ -522,11 +530,7 @@ TEST_F(StunTest, AGuestBehindTheHostsOwnRouterIsPunchedOnItsOwnNetwork)
     Coturn coturn;
     ASSERT_TRUE(coturn.ready) << "coturn did not answer on port " << coturn.port;
     std::unique_ptr<NetLink> host = NetLink::host(0, coturn_servers(coturn));
-    Invitation invitation;
-    invitation.with_code = true;
-    invitation.secret = host->invite_secret;
-    invitation.reply_needed = true;
-    invitation.stun_servers = coturn_servers(coturn);
+    Invitation invitation = reply_invitation(host->invite_secret, coturn_servers(coturn));
     std::unique_ptr<NetLink> guest = NetLink::join("127.0.0.1", host->port, invitation);
     ASSERT_TRUE(within_seconds([&] { return guest->reply_address().ip != 0; }));
     ReplyAddress reply = guest->reply_address();
@@ -547,11 +551,7 @@ TEST_F(StunTest, AGuestNeverPunchedGivesUpAndSaysWhatToDo)
     Coturn coturn;
     ASSERT_TRUE(coturn.ready) << "coturn did not answer on port " << coturn.port;
     std::unique_ptr<NetLink> host = NetLink::host(0);
-    Invitation invitation;
-    invitation.with_code = true;
-    invitation.secret = host->invite_secret;
-    invitation.reply_needed = true;
-    invitation.stun_servers = coturn_servers(coturn);
+    Invitation invitation = reply_invitation(host->invite_secret, coturn_servers(coturn));
     invitation.punch_limit_ms = 1000;
     std::unique_ptr<NetLink> guest = NetLink::join("127.0.0.1", host->port, invitation);
     ASSERT_TRUE(within_seconds([&] { return guest->reply_address().ip != 0; }));
@@ -566,11 +566,8 @@ TEST_F(StunTest, AGuestBehindASymmetricRouterSaysWhatWorks)
 {
     OwnServers servers(40000, 40001);
     std::unique_ptr<NetLink> host = NetLink::host(0);
-    Invitation invitation;
-    invitation.with_code = true;
-    invitation.secret = host->invite_secret;
-    invitation.reply_needed = true;
-    invitation.stun_servers = {{"127.0.0.1", servers.ports[0]}, {"127.0.0.1", servers.ports[1]}};
+    Invitation invitation = reply_invitation(
+        host->invite_secret, {{"127.0.0.1", servers.ports[0]}, {"127.0.0.1", servers.ports[1]}});
     std::unique_ptr<NetLink> guest = NetLink::join("127.0.0.1", host->port, invitation);
     ASSERT_TRUE(within_seconds([&] { return guest->state() == LINK_CLOSED; }));
     EXPECT_EQ(guest->problem(), GUEST_SYMMETRIC_TEXT);
@@ -663,11 +660,7 @@ TEST_F(StunTest, ANewOutsidePortChangesTheCodeAndTheMatchStarts)
     EXPECT_EQ(invite.port, moved.port);
     EXPECT_TRUE(invite.reply_needed);
 
-    Invitation invitation;
-    invitation.with_code = true;
-    invitation.secret = invite.secret;
-    invitation.reply_needed = true;
-    invitation.stun_servers = coturn_servers(coturn);
+    Invitation invitation = reply_invitation(invite.secret, coturn_servers(coturn));
     std::unique_ptr<NetLink> guest = NetLink::join(ipv4_text(invite.ip), invite.port, invitation);
     ASSERT_TRUE(within_seconds([&] { return settled(*guest); }));
     const StunReport reply = guest->stun_report();
