@@ -78,7 +78,9 @@ grab() {
         rm -f "$FRAME"
         game_running || game_has_ended "$(game_name)" "$SCRATCH"
         started=$EPOCHREALTIME
-        said=$(timeout -k 5 10 import -window "$GAME_WINDOW" "$FRAME" 2>&1)
+        # A 4K window takes seconds to read on a busy machine: one read is given as long
+        # as any wait, and only a window gone while it was read is waited on that long.
+        said=$(timeout -k 5 "$E2E_TIMEOUT" import -window "$GAME_WINDOW" "$FRAME" 2>&1)
         rc=$?
         if [ "$rc" = 0 ] && [ -s "$FRAME" ]; then
             GRAB_FIRST_START=${GRAB_FIRST_START:-$started}
