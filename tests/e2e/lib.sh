@@ -109,11 +109,12 @@ start_game() {
     rm -f "$SCRATCH/exit_code" "$SCRATCH/game_pid"
     # GAME_NICE, when set, runs the game at that lower priority: a test that must catch
     # short moments on screen keeps its screen grabs ahead of the game's own drawing.
-    # GAME_NETNS, when set, runs it in that network namespace.
+    # GAME_NETNS, when set, runs it in that network namespace. The game chooses how
+    # software rendering runs, as on a player's machine: on its own thread.
     (
         cd "$SCRATCH" || exit
         # shellcheck disable=SC2086 # GAME_OPTIONS is a list of words
-        ${GAME_NETNS:+ip netns exec "$GAME_NETNS"} ${GAME_NICE:+nice -n "$GAME_NICE"} env "$@" HOME="$SCRATCH/home" "$GAME_BINARY" ${GAME_OPTIONS:-} \
+        ${GAME_NETNS:+ip netns exec "$GAME_NETNS"} ${GAME_NICE:+nice -n "$GAME_NICE"} env -u LP_NUM_THREADS "$@" HOME="$SCRATCH/home" "$GAME_BINARY" ${GAME_OPTIONS:-} \
             >"$SCRATCH/stdout" 2>"$SCRATCH/stderr" &
         echo $! >"$SCRATCH/game_pid.new" && mv "$SCRATCH/game_pid.new" "$SCRATCH/game_pid"
         # The test says how the game ended, in its own words.

@@ -7,8 +7,6 @@ source "$SOURCE_DIR/tests/e2e/match_lib.sh"
 # The game's first random number raises the wall it is built with; the next five place
 # the cannons and raise the wall of the first game. All 0: the cannons stand at
 # (-17, 7) and (17, 7) and the wall is 3.5 high.
-# This game runs with the system's own software rendering settings, as a player's would.
-unset LP_NUM_THREADS
 start_match_game 0,0,0,0,0,0
 # llvmpipe's rasterizing thread can free a frame's fence while it still signals it, which
 # corrupted the heap of a game that waited a minute for a network player: the game keeps
