@@ -3,6 +3,8 @@
 // check symbol for typos. Only a guest that holds the secret is let in from the internet.
 #pragma once
 
+#include "address.h"
+
 #include <cstdint>
 #include <string>
 
@@ -18,6 +20,11 @@ struct InviteAddress {
     // The host's router opens nothing by itself: the guest tells its own outside address
     // back in a reply code, and the two games then send to each other to open both routers.
     bool reply_needed = false;
+    // The host's global IPv6 address and the game's port there, when it has one: a guest
+    // with IPv6 reaches it without any router's help. Such a code is 48 symbols long.
+    bool has_ipv6 = false;
+    Ipv6Bytes ipv6{};
+    uint16_t ipv6_port = 0;
 };
 
 // A guest's address as its router shows it to the internet, for the host that waits for
@@ -29,6 +36,12 @@ struct ReplyAddress {
     uint16_t port = 0;        // UDP port, 1..65535
     uint32_t local_ip = 0;    // the guest's address on its own network, 0 when unknown
     uint16_t local_port = 0;  // its game's port there, 0 when the address is unknown
+    // The guest's global IPv6 address, when it has one; the game's port there is
+    // local_port, which such a code always gives. Such a code is 46 symbols long, and
+    // may lack the IPv4 address (ip 0) of a guest whose router gives every destination a
+    // port of its own.
+    bool has_ipv6 = false;
+    Ipv6Bytes ipv6{};
 };
 
 enum invite_problem {

@@ -2,18 +2,20 @@
 // game: the window goes on drawing and ESC still leaves while the name is being found.
 #pragma once
 
+#include "address.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
-// The system's resolver (getaddrinfo), IPv4 only: true and the name's first address (the
-// first number in the top byte) when the name is found.
-bool system_resolver(const std::string &name, uint32_t &ip);
+// The system's resolver (getaddrinfo), IPv4 and IPv6: true and the name's first address,
+// in the system's order of preference, when the name is found.
+bool system_resolver(const std::string &name, IpAddress &ip);
 
 class NameLookup {
 public:
-    using Resolver = std::function<bool(const std::string &name, uint32_t &ip)>;
+    using Resolver = std::function<bool(const std::string &name, IpAddress &ip)>;
 
     // Starts the lookup; throws init_error when its thread cannot be started.
     explicit NameLookup(const std::string &name, Resolver resolver = system_resolver);
@@ -25,7 +27,7 @@ public:
 
     bool done() const;
     // Once done: whether the name was found, and its address.
-    bool found(uint32_t &ip) const;
+    bool found(IpAddress &ip) const;
 
 private:
     // Held by the lookup and its thread alike, so that a thread that ends after the lookup

@@ -4,6 +4,7 @@
 // over every datagram it receives; the servers' names are looked up on threads of their own.
 #pragma once
 
+#include "address.h"
 #include "lookup.h"
 #include "options.h"
 
@@ -57,9 +58,10 @@ const int STUN_PROBE_TTLS = 3;
 // ICE keeps its own candidates alive at this pace.
 const uint32_t STUN_KEEPALIVE_MS = 15000;
 
-// Sends a datagram from the socket at this TTL (0: the system's own), then sets the TTL back.
-// The socket is ENet's: a datagram of the game's that is not ENet's own.
-ttl_trouble send_datagram(int socket, uint32_t ip, uint16_t port, const uint8_t *data,
+// Sends a datagram from the socket at this TTL (hop limit for IPv6; 0: the system's own),
+// then sets it back. The socket is the game's port's (an IPv4 or a dual-stack one): a
+// datagram of the game's that is not ENet's own.
+ttl_trouble send_datagram(int socket, const Endpoint &to, const uint8_t *data,
                           std::size_t size, int ttl = 0);
 
 class StunProbe {
