@@ -19,9 +19,9 @@ namespace {
 
 // A guest gives up knocking at a host that does not answer after this long.
 const auto CONNECT_PATIENCE = std::chrono::seconds(8);
-// The reply code's field takes a code (26 characters with its dashes) with room for a
-// stray dash or two.
-const std::size_t REPLY_FIELD_LIMIT = 28;
+// The reply code's field takes the longest code (57 characters with its dashes, with an
+// IPv6 address) with room for a stray dash or two.
+const std::size_t REPLY_FIELD_LIMIT = 60;
 // After the reply code is taken, the guest is in within the host's punch, or the code was
 // not the one its game shows (or the routers let nothing through after all).
 const auto PUNCH_PATIENCE = std::chrono::milliseconds(HOST_PUNCH_LIMIT_MS);
@@ -64,6 +64,7 @@ struct HostWatch {
     std::chrono::steady_clock::time_point punched_at;
     std::string announced;       // the last line the STUN servers' answer made the host print
     int moves = 0;               // the outside port's moves that the host has told of
+    uint32_t joined = 0;         // the session whose guest's coming was last told
 };
 
 // The keys of the reply code's field, in the frame's reading: typing, Backspace, Ctrl+V and
@@ -107,6 +108,18 @@ std::string reply_status(Context &ctx, NetLink &link, HostWatch &watch, const st
     return "reply code: " + watch.reply.text + "_ - " + words;
 }
 
+// How the guest came in, after a space: over IPv6, through the router's mapping, or
+// through the punch; nothing for a guest on the host's own network.
+std::string way_in(const NetLink &link, const PortMapping *router)
+{
+    std::string way = route_words(link.route());
+    IpAddress guest;
+    if (way.empty() && router && router->report().state == ROUTER_MAPPED &&
+        read_ip(link.peer_address(), guest) && !unreachable_from_internet(guest))
+        way = "through the router's mapping";
+    return way.empty() ? way : " " + way;
+}
+
 // The host's status line: who has joined, or whom it waits for (and how to reach it, from
 // its router's and the STUN servers' answers) and what last happened. While the invite code
 // asks for a reply code, what the player types in the host's window goes into it.
@@ -121,14 +134,20 @@ std::string host_status(Context &ctx, NetLink &link, const PortMapping *router, 
         watch.punching = false;
         watch.reply = TextField(REPLY_FIELD_LIMIT);
         watch.reply_problem.clear();
-        return "player 2 has joined from " + link.peer_address();
+        const std::string joined = "player 2 has joined from " + link.peer_address() + way_in(link, router);
+        if (watch.joined != link.session()) {
+            say("P" + joined.substr(1));
+            watch.joined = link.session();
+        }
+        return joined;
     }
     if (link.state() == LINK_AWAY)
         return "player 2's connection was lost - waiting for it: " +
                std::to_string(link.seconds_to_return()) + " s";
     const RouterReport report = router ? router->report() : RouterReport();
     const StunReport stun = link.stun_report();
-    const HostReach reach = host_reach(router ? &report : nullptr, stun, link.port, link.invite_secret);
+    const HostReach reach = host_reach(router ? &report : nullptr, stun, link.port,
+                                       link.invite_secret, link.own_ipv6());
     // The router forgot the mapping and made another: the code given out names a dead port.
     // Short, for the code itself must stay on the status line after it.
     if (stun.moves != watch.moves && reach.reply_wanted) {
@@ -216,7 +235,7 @@ bool reply_and_wait(Context &ctx, NetLink &link)
             news = fresh;
         const ReplyAddress address = link.reply_address();
         const StunReport report = link.stun_report();
-        if (address.ip == 0) {
+        if (address.ip == 0 && !address.has_ipv6) {
             notice.draw(ctx, "Learning this machine's address on the internet", "ESC leaves");
             continue;
         }
@@ -234,6 +253,14 @@ bool reply_and_wait(Context &ctx, NetLink &link)
     return true;
 }
 
+// The host as the player named it, with its port: [2001:db8::10]:4978 for IPv6.
+std::string host_text(const LaunchOptions &options)
+{
+    const bool ipv6 = options.address.find(':') != std::string::npos;
+    const std::string port = ":" + std::to_string(options.port);
+    return ipv6 ? "[" + options.address + "]" + port : options.address + port;
+}
+
 // The guest until it leaves with ESC (nothing to say) or loses the host (why).
 std::string guest_game(Context &ctx, NetLink &link, const LaunchOptions &options,
                        const Scene &scene)
@@ -242,7 +269,7 @@ std::string guest_game(Context &ctx, NetLink &link, const LaunchOptions &options
     if (options.reply_needed && !reply_and_wait(ctx, link))
         return "";
     begin_screen(ctx);
-    const std::string host = options.address + ":" + std::to_string(options.port);
+    const std::string host = host_text(options);
     const auto give_up = std::chrono::steady_clock::now() + CONNECT_PATIENCE;
     while (link.state() == LINK_CONNECTING) {
         if (esc_on_wait(ctx))
@@ -250,6 +277,10 @@ std::string guest_game(Context &ctx, NetLink &link, const LaunchOptions &options
         if (std::chrono::steady_clock::now() > give_up)
             return "Cannot reach the host " + host;
         notice.draw(ctx, "Connecting to " + host, "ESC leaves");
+    }
+    if (link.state() == LINK_PLAYING) {
+        const std::string way = route_words(link.route());
+        say("Joined player 1 at " + link.peer_address() + (way.empty() ? "" : " " + way));
     }
     for (;;) {
         Message message;
@@ -281,12 +312,9 @@ std::string guest_game(Context &ctx, NetLink &link, const LaunchOptions &options
 InviteView invite_view(const NetLink &link, const PortMapping *router)
 {
     InviteView view;
-    if (!router) {
-        view.waiting = "waiting for player 2 on port " + std::to_string(link.port);
-        return view;
-    }
-    const RouterReport report = router->report();
-    const HostReach reach = host_reach(&report, link.stun_report(), link.port, link.invite_secret);
+    const RouterReport report = router ? router->report() : RouterReport();
+    const HostReach reach = host_reach(router ? &report : nullptr, link.stun_report(), link.port,
+                                       link.invite_secret, link.own_ipv6());
     if (reach.code.empty())
         view.waiting = reach.status;
     else
@@ -307,12 +335,14 @@ Network start_network(const LaunchOptions &options)
         invitation.secret = options.invite_secret;
         invitation.reply_needed = options.reply_needed;
         invitation.stun_servers = options.stun_servers;
+        invitation.host_ipv6 = options.host_ipv6;
         network.link = NetLink::join(options.address, options.port, invitation);
         return network;
     }
     network.link = NetLink::host(options.port, options.stun_servers);
     if (options.use_router)
-        network.router = std::make_unique<PortMapping>(network.link->port, network.link->invite_secret);
+        network.router = std::make_unique<PortMapping>(network.link->port, network.link->invite_secret,
+                                                       network.link->own_ipv6());
     return network;
 }
 

@@ -30,11 +30,11 @@ void HostKeys::free_seat()
     seat_kept = false;
 }
 
-knock_verdict knock_admitted(uint32_t data, uint32_t source_ip, const HostKeys &keys)
+knock_verdict knock_admitted(uint32_t data, const IpAddress &source, const HostKeys &keys)
 {
     if (data == keys.invite_tag || (keys.seat_kept && data == keys.ticket_tag))
         return KNOCK_TAGGED;
-    if (knock_is_ours(data) && ipv4_unreachable_from_internet(source_ip))
+    if (knock_is_ours(data) && unreachable_from_internet(source))
         return KNOCK_PLAIN;
     return KNOCK_DROPPED;
 }
@@ -65,12 +65,13 @@ GreetingAnswer answer_hello(const uint8_t *data, std::size_t size, const HostKey
 }
 
 GreetingAnswer answer_proof(const uint8_t *data, std::size_t size, const Message &hello,
-                            const Token &challenge, const HostKeys &keys, uint32_t source_ip)
+                            const Token &challenge, const HostKeys &keys,
+                            const IpAddress &source)
 {
     Message proof;
     if (!decode_message(data, size, proof) || proof.type != MSG_PROOF)
         return {GREETING_FOREIGN, REFUSED_VERSION, ""};
-    const std::string from = " from " + ipv4_text(source_ip);
+    const std::string from = " from " + ip_text(source);
     if (hello.kind == HELLO_RETURN) {
         // The seat was given up while the guest proved: it is told so, as at its HELLO.
         if (!keys.seat_kept)
@@ -92,7 +93,7 @@ GreetingAnswer answer_proof(const uint8_t *data, std::size_t size, const Message
     // heard it: one that forged its address, and is told nothing.
     if (!proof_holds(open_key(), challenge, hello.kind, proof.mac))
         return {GREETING_FOREIGN, REFUSED_VERSION, ""};
-    if (ipv4_unreachable_from_internet(source_ip))
+    if (unreachable_from_internet(source))
         return {GREETING_WELCOME, REFUSED_VERSION, ""};
     return {GREETING_REFUSED, REFUSED_NOT_INVITED, "Refused a player without the invite code" + from};
 }
@@ -174,8 +175,9 @@ std::vector<_ENetPeer *> Knocks::expired(uint32_t now)
     return gone;
 }
 
-bool Strangers::to_name(uint32_t ip, uint32_t now)
+bool Strangers::to_name(const IpAddress &address, uint32_t now)
 {
+    const IpAddress ip = subscriber_of(address);
     if (std::find(named_.begin(), named_.end(), ip) != named_.end())
         return false;
     if (!named_.empty() && now - named_at_ < STRANGER_NEWS_MS)
@@ -189,8 +191,9 @@ bool Strangers::to_name(uint32_t ip, uint32_t now)
 
 // The source's count, begun afresh once its minute (or its ignoring) is over; null when it
 // is not counted.
-WrongTags::Source *WrongTags::find(uint32_t ip, uint32_t now)
+WrongTags::Source *WrongTags::find(const IpAddress &address, uint32_t now)
 {
+    const IpAddress ip = subscriber_of(address);
     for (Source &source : sources_) {
         if (source.ip != ip)
             continue;
@@ -201,18 +204,18 @@ WrongTags::Source *WrongTags::find(uint32_t ip, uint32_t now)
     return nullptr;
 }
 
-bool WrongTags::ignored(uint32_t ip, uint32_t now)
+bool WrongTags::ignored(const IpAddress &ip, uint32_t now)
 {
     const Source *const source = find(ip, now);
     return source && source->ignored;
 }
 
-void WrongTags::count(uint32_t ip, uint32_t now)
+void WrongTags::count(const IpAddress &ip, uint32_t now)
 {
     Source *source = find(ip, now);
     if (!source) {
         source = &room();
-        *source = {ip, now, 0, false};
+        *source = {subscriber_of(ip), now, 0, false};
     }
     if (source->ignored)
         return;

@@ -10,6 +10,7 @@
 // under the key every copy of the game knows shows that it heard the nonce.
 #pragma once
 
+#include "address.h"
 #include "net_protocol.h"
 #include "proof.h"
 
@@ -48,10 +49,10 @@ enum knock_verdict {
     KNOCK_TAGGED     // a tag of the invite, or of the kept seat
 };
 
-// Whether ENet may answer a knock with this connect data from this IPv4 address (host
-// order): one that carries a tag of the invite or of the kept seat, or this game's knock
-// from the host's own network.
-knock_verdict knock_admitted(uint32_t data, uint32_t source_ip, const HostKeys &keys);
+// Whether ENet may answer a knock with this connect data from this address: one that
+// carries a tag of the invite or of the kept seat, or this game's knock from the host's own
+// network.
+knock_verdict knock_admitted(uint32_t data, const IpAddress &source, const HostKeys &keys);
 
 // Of the host's ENet slots, this many are only ever taken by knocks with a tag: however
 // many plain knocks its own network sends, the returning guest and the invited friend
@@ -84,9 +85,10 @@ struct GreetingAnswer {
 // The host's answer to the first packet of a knock; hello is what it read.
 GreetingAnswer answer_hello(const uint8_t *data, std::size_t size, const HostKeys &keys,
                             Message &hello);
-// The host's answer to the packet that follows its challenge, from this IPv4 address.
+// The host's answer to the packet that follows its challenge, from this address.
 GreetingAnswer answer_proof(const uint8_t *data, std::size_t size, const Message &hello,
-                            const Token &challenge, const HostKeys &keys, uint32_t source_ip);
+                            const Token &challenge, const HostKeys &keys,
+                            const IpAddress &source);
 
 // The guest's proof: over the host's challenge with the key it holds, or none.
 Message proof_of(const Token &challenge, uint8_t kind, const ProofKey *key);
@@ -134,10 +136,10 @@ class Strangers {
 public:
     // True when a stranger from this address, turned away at now (ENet's clock, ms), is
     // to be named.
-    bool to_name(uint32_t ip, uint32_t now);
+    bool to_name(const IpAddress &ip, uint32_t now);
 
 private:
-    std::deque<uint32_t> named_;
+    std::deque<IpAddress> named_;
     uint32_t named_at_ = 0;
 };
 
@@ -148,20 +150,21 @@ const int WRONG_TAGS_LIMIT = 20;
 const uint32_t WRONG_TAGS_MS = 60000;
 const std::size_t WRONG_TAG_SOURCES = 256;
 
-// The wrong tags of each source, by IPv4 address (host order); now is ENet's clock, ms.
+// The wrong tags of each source, by subscriber (an IPv4 address, an IPv6 /64: a sender
+// with IPv6 picks any address of its /64); now is ENet's clock, ms.
 class WrongTags {
 public:
-    bool ignored(uint32_t ip, uint32_t now);
-    void count(uint32_t ip, uint32_t now);
+    bool ignored(const IpAddress &ip, uint32_t now);
+    void count(const IpAddress &ip, uint32_t now);
 
 private:
     struct Source {
-        uint32_t ip;
+        IpAddress ip;
         uint32_t since;         // when its minute began, or its ignoring did
         int count;
         bool ignored;
     };
-    Source *find(uint32_t ip, uint32_t now);
+    Source *find(const IpAddress &ip, uint32_t now);
     Source &room();
     std::vector<Source> sources_;
 };

@@ -6,6 +6,7 @@
 
 #include "constants.h"
 #include "game_signals.h"
+#include "gate.h"
 #include "invite.h"
 #include "lookup.h"
 #include "proof.h"
@@ -60,6 +61,13 @@ const auto GOODBYE_WAIT = std::chrono::milliseconds(500);
 // greeting limit, and none holding more than PEERS_PER_ADDRESS of the room.
 const std::size_t HOST_PEERS = 16;
 const std::size_t PEERS_PER_ADDRESS = 2;
+// A guest talks to its host alone; a knock it let go may still drain for a moment.
+const std::size_t GUEST_ALIASES = 4;
+// The endpoints the gate keeps an alias for, per ENet slot: a slot just let go leaves its
+// alias behind for a moment, while its last datagrams drain.
+const std::size_t ALIASES_PER_PEER = 2;
+// An alias that ENet no longer uses goes once nothing crossed it for this long, ms.
+const uint32_t ALIAS_IDLE_MS = 2000;
 // What ENet may hold for one machine, in bytes: a few hundred of the game's messages.
 const std::size_t WAITING_DATA_LIMIT = 16 * 1024;
 
@@ -68,16 +76,10 @@ std::string other_player(bool is_host)
     return is_host ? "Player 2" : "Player 1";
 }
 
-std::string ip_of(const ENetAddress &address)
+LoopbackAddress loopback_of(const ENetAddress &address)
 {
-    char text[64];
-    if (enet_address_get_host_ip(&address, text, sizeof text) != 0)
-        return "an unknown address";
-    return text;
+    return {ntohl(address.host), address.port};
 }
-
-// The link whose ENet host this thread services, for the datagrams' hook.
-thread_local NetLink *serviced_link = nullptr;
 
 void keep_watch(ENetPeer *peer)
 {
@@ -85,16 +87,26 @@ void keep_watch(ENetPeer *peer)
     enet_peer_timeout(peer, 0, TIMEOUT_MINIMUM_MS, TIMEOUT_MAXIMUM_MS);
 }
 
-// An ENet host that takes no packet longer than any version's longest, and keeps little
-// for each machine: the game's messages are a few bytes each.
-ENetHost *game_host(const ENetAddress *address, std::size_t peers)
+// An ENet host behind the gate, on loopback, that takes no packet longer than any version's
+// longest, and keeps little for each machine: the game's messages are a few bytes each.
+// Null when no socket could be opened there.
+ENetHost *game_host(Gate &gate, std::size_t peers)
 {
-    ENetHost *const host = enet_host_create(address, peers, 1, 0, 0);
-    if (host) {
-        host->maximumPacketSize = MAX_PACKET_SIZE;
-        host->maximumWaitingData = WAITING_DATA_LIMIT;
-        host->duplicatePeers = PEERS_PER_ADDRESS;
+    ENetAddress loopback;
+    loopback.host = htonl(INADDR_LOOPBACK);
+    loopback.port = 0;
+    ENetHost *const host = enet_host_create(&loopback, peers, 1, 0, 0);
+    if (!host)
+        return nullptr;
+    host->maximumPacketSize = MAX_PACKET_SIZE;
+    host->maximumWaitingData = WAITING_DATA_LIMIT;
+    host->duplicatePeers = PEERS_PER_ADDRESS;
+    ENetAddress bound;
+    if (enet_socket_get_address(host->socket, &bound) != 0) {
+        enet_host_destroy(host);
+        return nullptr;
     }
+    gate.behind(loopback_of(bound));
     return host;
 }
 
@@ -154,6 +166,37 @@ uint32_t address_towards(uint32_t ip, uint16_t port)
     return found ? ntohl(local.sin_addr.s_addr) : 0;
 }
 
+// Any global IPv6 address: only the route towards it is asked.
+const Ipv6Bytes SOME_GLOBAL_IPV6 = {0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+
+// This machine's global IPv6 address towards that one, the address a datagram there leaves
+// from: empty when there is no route, or the address it would leave from is not global.
+IpAddress ipv6_towards(const Ipv6Bytes &ip)
+{
+    const int probe = socket(AF_INET6, SOCK_DGRAM, 0);
+    if (probe < 0)
+        return IpAddress();
+    sockaddr_in6 to = {};
+    to.sin6_family = AF_INET6;
+    std::memcpy(&to.sin6_addr, ip.data(), ip.size());
+    to.sin6_port = htons(9);
+    sockaddr_in6 local = {};
+    socklen_t length = sizeof local;
+    const bool found = connect(probe, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0 &&
+                       getsockname(probe, reinterpret_cast<sockaddr *>(&local), &length) == 0;
+    close(probe);
+    if (!found)
+        return IpAddress();
+    Ipv6Bytes bytes;
+    std::memcpy(bytes.data(), &local.sin6_addr, bytes.size());
+    return ipv6_global(bytes) ? IpAddress::ipv6(bytes) : IpAddress();
+}
+
+bool reply_empty(const ReplyAddress &reply)
+{
+    return reply.ip == 0 && !reply.has_ipv6;
+}
+
 } // namespace
 
 const char *const GUEST_SYMMETRIC_TEXT =
@@ -202,8 +245,23 @@ NetLibrary::~NetLibrary()
     enet_deinitialize();
 }
 
-NetLink::NetLink(bool is_host_, int port_, ENetHost *host, uint16_t version, uint64_t secret)
-    : is_host(is_host_), port(port_), invite_secret(secret), host_(host), version_(version),
+std::string route_words(link_route route)
+{
+    switch (route) {
+    case ROUTE_IPV6:
+        return "over IPv6";
+    case ROUTE_PUNCH:
+        return "through the punch";
+    case ROUTE_DIRECT:
+        break;
+    }
+    return "";
+}
+
+NetLink::NetLink(bool is_host_, int port_, std::unique_ptr<Gate> gate, ENetHost *host,
+                 uint16_t version, uint64_t secret)
+    : is_host(is_host_), port(port_), invite_secret(secret), gate_(std::move(gate)), host_(host),
+      version_(version),
       handshake_since_(host->peerCount, 0),
       state_(is_host_ ? LINK_WAITING : LINK_CONNECTING)
 {
@@ -226,19 +284,18 @@ std::unique_ptr<NetLink> NetLink::start(NetLink *link)
 
 std::unique_ptr<NetLink> NetLink::host(int port, const std::vector<StunServer> &stun_servers)
 {
-    ENetAddress address;
-    address.host = ENET_HOST_ANY;
-    address.port = static_cast<enet_uint16>(port);
-    ENetHost *const host = game_host(&address, HOST_PEERS);
+    auto gate = std::make_unique<Gate>(port, HOST_PEERS * ALIASES_PER_PEER);
+    ENetHost *const host = game_host(*gate, HOST_PEERS);
     if (!host)
         throw init_error("Error hosting a network game.\n\n",
-                         "UDP port " + std::to_string(port) + " cannot be used");
-    // Asked for any free port, the socket knows which one it got.
-    ENetAddress bound;
-    if (enet_socket_get_address(host->socket, &bound) == 0)
-        port = bound.port;
-    std::unique_ptr<NetLink> link(
-        new NetLink(true, port, host, NET_PROTOCOL_VERSION, random_invite_secret()));
+                         "No UDP socket could be opened on loopback for the network's own use");
+    // Asked for any free port, the gate knows which one it got.
+    port = gate->port();
+    const bool dual_stack = gate->dual_stack();
+    std::unique_ptr<NetLink> link(new NetLink(true, port, std::move(gate), host,
+                                              NET_PROTOCOL_VERSION, random_invite_secret()));
+    if (dual_stack)
+        link->own_ipv6_ = {ipv6_towards(SOME_GLOBAL_IPV6), static_cast<uint16_t>(port)};
     link->stun_ = std::make_unique<StunProbe>(stun_servers, enet_time_get());
     link->stun_report_ = link->stun_->report();
     return start(link.release());
@@ -247,13 +304,23 @@ std::unique_ptr<NetLink> NetLink::host(int port, const std::vector<StunServer> &
 std::unique_ptr<NetLink> NetLink::join(const std::string &name, int port,
                                        const Invitation &invitation, uint16_t version)
 {
-    ENetHost *const host = game_host(nullptr, 1);
+    std::unique_ptr<Gate> gate;
+    ENetHost *host = nullptr;
+    try {
+        gate = std::make_unique<Gate>(0, GUEST_ALIASES);
+        host = game_host(*gate, 1);
+    } catch (const init_error &) {
+    }
     if (!host)
         throw init_error("Error joining a network game.\n\n", "No UDP socket could be opened");
-    std::unique_ptr<NetLink> link(new NetLink(false, port, host, version, 0));
+    const bool dual_stack = gate->dual_stack();
+    const uint16_t own_port = static_cast<uint16_t>(gate->port());
+    std::unique_ptr<NetLink> link(new NetLink(false, port, std::move(gate), host, version, 0));
     link->host_name_ = name;
-    link->host_port_ = static_cast<uint16_t>(port);
+    link->host_.port = static_cast<uint16_t>(port);
     link->invitation_ = invitation;
+    if (dual_stack && !invitation.host_ipv6.ip.empty())
+        link->own_ipv6_ = {ipv6_towards(invitation.host_ipv6.ip.bytes), own_port};
     link->peer_address_ = name;
     if (invitation.reply_needed) {
         link->stun_ = std::make_unique<StunProbe>(invitation.stun_servers, enet_time_get());
@@ -295,6 +362,17 @@ std::string NetLink::peer_address() const
 {
     std::lock_guard<std::mutex> guard(lock_);
     return peer_address_;
+}
+
+link_route NetLink::route() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return route_;
+}
+
+Endpoint NetLink::own_ipv6() const
+{
+    return own_ipv6_;
 }
 
 std::string NetLink::take_news()
@@ -369,8 +447,6 @@ void NetLink::run()
 {
     block_game_signals();
     start_invite_key();
-    serviced_link = this;
-    host_->intercept = &NetLink::hear_datagram;
     while (!stop_) {
         if (!is_host && !located_ && !look_up())
             continue;
@@ -380,11 +456,13 @@ void NetLink::run()
         act_on_fault();
         flush_outbox();
         ENetEvent event;
-        int got = enet_host_service(host_, &event, SERVICE_WAIT_MS);
+        int got = service(event, SERVICE_WAIT_MS);
         while (got > 0) {
             service_event(event);
             got = enet_host_service(host_, &event, 0);
         }
+        pump();
+        forget_aliases();
         for (ENetPeer *const peer : knocks_.expired(enet_time_get()))
             enet_peer_disconnect_now(peer, LEFT_FOREIGN);
         expire_handshakes();
@@ -417,7 +495,7 @@ bool NetLink::look_up()
         return false;
     }
     located_ = true;
-    if (!lookup_->found(host_ip_)) {
+    if (!lookup_->found(host_.ip)) {
         std::lock_guard<std::mutex> guard(lock_);
         state_ = LINK_CLOSED;
         problem_ = "Cannot find the host " + host_name_;
@@ -425,7 +503,9 @@ bool NetLink::look_up()
     }
     {
         std::lock_guard<std::mutex> guard(lock_);
-        peer_address_ = ipv4_text(host_ip_);
+        peer_address_ = ip_text(host_.ip);
+        if (host_.ip.v6)
+            route_ = ROUTE_IPV6;
     }
     // Behind a router that opens nothing, a knock would only be turned away: the host's
     // punch must come through first.
@@ -445,7 +525,7 @@ void NetLink::ask_stun()
     // The router's mapping is kept while the outside address may be in a code on screen:
     // the host's while nobody holds the seat, the guest's while it waits for the punch.
     stun_->keep_alive(is_host ? state() == LINK_WAITING : punching_);
-    stun_->step(host_->socket, enet_time_get());
+    stun_->step(gate_->socket(), enet_time_get());
     mind_ttl(stun_->report().ttl);
     std::lock_guard<std::mutex> guard(lock_);
     stun_report_ = stun_->report();
@@ -455,6 +535,9 @@ void NetLink::ask_stun()
 // the player to read out as the reply code), it punches towards the host's address, low
 // enough never to reach the host's router; once the host's punch comes through, its own
 // router is open to the host and the host's to it, and it knocks as any guest does.
+//
+// Where both have IPv6, it punches the host's IPv6 address as well, at once: no router
+// translates there, and each home's firewall opens to the other by the datagrams it sends.
 void NetLink::guest_punch()
 {
     if (!punching_)
@@ -462,22 +545,17 @@ void NetLink::guest_punch()
     const StunReport &report = stun_->report();
     if (report.state == STUN_ASKING)
         return;
-    if (report.state != STUN_FOUND) {
+    const bool by_ipv4 = report.state == STUN_FOUND && !host_.ip.v6 && !host_.ip.empty();
+    const bool by_ipv6 = by_both_ipv6();
+    if (!by_ipv4 && !by_ipv6) {
         punching_ = false;
         end_session(report.state == STUN_SYMMETRIC ? GUEST_SYMMETRIC_TEXT : GUEST_NO_ADDRESS_TEXT);
         return;
     }
     learn_reply(report);
-    const enet_uint32 now = enet_time_get();
-    if (heard_host_) {
-        punching_ = false;
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            peer_address_ = ipv4_text(host_ip_);
-        }
-        knock();
+    if (knock_at_heard())
         return;
-    }
+    const enet_uint32 now = enet_time_get();
     if (now - reply_since_ >= invitation_.punch_limit_ms) {
         punching_ = false;
         end_session(GUEST_UNHEARD_TEXT);
@@ -485,9 +563,42 @@ void NetLink::guest_punch()
     }
     if (punched_at_ != 0 && now - punched_at_ < GUEST_PUNCH_INTERVAL_MS)
         return;
-    mind_ttl(send_datagram(host_->socket, host_ip_, static_cast<uint16_t>(port), PUNCH_BYTES,
-                           PUNCH_SIZE, punch_ttl(report)));
+    if (by_ipv4)
+        punch_to({host_.ip, static_cast<uint16_t>(port)}, punch_ttl(report));
+    if (by_ipv6)
+        punch_to(invitation_.host_ipv6, 0);
     punched_at_ = now ? now : 1;
+}
+
+bool NetLink::by_both_ipv6() const
+{
+    return !own_ipv6_.ip.empty() && !invitation_.host_ipv6.ip.empty();
+}
+
+// The host's punch came through: the guest knocks where it came from. After one over
+// IPv4 it waits a moment for one over IPv6 too, where both have it: that route needs no
+// router's mapping to stay. True once it knocked.
+bool NetLink::knock_at_heard()
+{
+    if (!heard_host_)
+        return false;
+    if (!heard_from_.ip.v6 && by_both_ipv6() &&
+        enet_time_get() - heard_at_ < IPV6_PREFERENCE_MS)
+        return false;
+    punching_ = false;
+    host_ = heard_from_;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        peer_address_ = ip_text(host_.ip);
+        route_ = host_.ip.v6 ? ROUTE_IPV6 : ROUTE_PUNCH;
+    }
+    knock();
+    return true;
+}
+
+void NetLink::punch_to(const Endpoint &to, int ttl)
+{
+    mind_ttl(send_datagram(gate_->socket(), to, PUNCH_BYTES, PUNCH_SIZE, ttl));
 }
 
 // The guest's reply code: the outside address the STUN servers saw, and the address and
@@ -498,18 +609,19 @@ void NetLink::learn_reply(const StunReport &report)
     if (reply_since_ == 0) {
         const enet_uint32 now = enet_time_get();
         reply_since_ = now ? now : 1;
-        ENetAddress bound;
-        const uint32_t local_ip = address_towards(host_ip_, host_port_);
-        if (local_ip != 0 && enet_socket_get_address(host_->socket, &bound) == 0 && bound.port != 0) {
-            local_ip_ = local_ip;
-            local_port_ = bound.port;
-        }
+        if (!host_.ip.v6 && !host_.ip.empty())
+            local_ip_ = address_towards(host_.ip.v4, host_.port);
     }
+    const bool found = report.state == STUN_FOUND;
+    const bool ipv6 = by_both_ipv6();
     std::lock_guard<std::mutex> guard(lock_);
-    reply_.ip = report.ip;
-    reply_.port = report.port;
+    reply_.ip = found ? report.ip : 0;
+    reply_.port = found ? report.port : 0;
     reply_.local_ip = local_ip_;
-    reply_.local_port = local_port_;
+    // Over IPv6 the game's port is its own, as on its own network.
+    reply_.local_port = local_ip_ != 0 || ipv6 ? static_cast<uint16_t>(gate_->port()) : 0;
+    reply_.has_ipv6 = ipv6;
+    reply_.ipv6 = own_ipv6_.ip.bytes;
 }
 
 // The host, given the guest's reply code: its first punches open its own router only, the
@@ -522,7 +634,7 @@ void NetLink::host_punch()
     bool fresh = false;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        if (punch_asked_.ip != 0) {
+        if (!reply_empty(punch_asked_)) {
             punch_to_ = punch_asked_;
             punch_asked_ = ReplyAddress();
             punch_started_ = now;
@@ -536,7 +648,7 @@ void NetLink::host_punch()
         stun_->ask_now();
         ask_stun();
     }
-    if (punch_to_.ip == 0)
+    if (reply_empty(punch_to_))
         return;
     if (now - punch_started_ >= HOST_PUNCH_LIMIT_MS || state() == LINK_PLAYING) {
         punch_to_ = ReplyAddress();
@@ -545,14 +657,18 @@ void NetLink::host_punch()
     if (punches_ > 0 && now - punched_at_ < HOST_PUNCH_INTERVAL_MS)
         return;
     const int ttl = punches_ < PUNCH_LOW_TTL_COUNT && stun_ ? punch_ttl(stun_->report()) : 0;
-    mind_ttl(send_datagram(host_->socket, punch_to_.ip, punch_to_.port, PUNCH_BYTES, PUNCH_SIZE, ttl));
+    if (punch_to_.ip != 0)
+        punch_to({IpAddress::ipv4(punch_to_.ip), punch_to_.port}, ttl);
     // A router that does not send datagrams for its own outside address back in (most do
     // not) keeps that punch from a guest behind it: this one goes to it on its network.
     const bool local_differs =
         punch_to_.local_ip != punch_to_.ip || punch_to_.local_port != punch_to_.port;
     if (punch_to_.local_ip != 0 && local_differs)
-        mind_ttl(send_datagram(host_->socket, punch_to_.local_ip, punch_to_.local_port,
-                               PUNCH_BYTES, PUNCH_SIZE, ttl));
+        punch_to({IpAddress::ipv4(punch_to_.local_ip), punch_to_.local_port}, ttl);
+    // Over IPv6 no router translates: the guest's firewall, opened by its own punches,
+    // lets this one in, and this one opens the host's to the guest's knock.
+    if (punch_to_.has_ipv6 && !own_ipv6_.ip.empty())
+        punch_to({IpAddress::ipv6(punch_to_.ipv6), punch_to_.local_port}, 0);
     ++punches_;
     punched_at_ = now;
 }
@@ -572,15 +688,18 @@ void NetLink::mind_ttl(ttl_trouble trouble)
 
 // A punch is swallowed wherever it comes from; the guest hears in it that the host's way is
 // open, and knocks where the first one came from.
-bool NetLink::hear_punch(const ENetAddress &from, const uint8_t *data, std::size_t size)
+bool NetLink::hear_punch(const Endpoint &from, const uint8_t *data, std::size_t size)
 {
     if (size != PUNCH_SIZE || std::memcmp(data, PUNCH_BYTES, PUNCH_SIZE) != 0)
         return false;
-    const uint32_t ip = ntohl(from.host);
-    if (!is_host && punching_ && !heard_host_ && punch_from_host(ip, from.port)) {
+    if (is_host || !punching_ || !punch_from_host(from))
+        return true;
+    // The first that came, or the first over IPv6 after one over IPv4.
+    if (!heard_host_ || (from.ip.v6 && !heard_from_.ip.v6)) {
         heard_host_ = true;
-        host_ip_ = ip;
-        host_port_ = from.port;
+        heard_from_ = from;
+        const enet_uint32 now = enet_time_get();
+        heard_at_ = now ? now : 1;
     }
     return true;
 }
@@ -590,31 +709,72 @@ bool NetLink::hear_punch(const ENetAddress &from, const uint8_t *data, std::size
 // or, where the two share one router, across the guest's own network, from the host's
 // address there, which no code tells. The latter is one of the blocks the internet cannot
 // reach, the guest's own, so only a machine on that network could steer the knock.
-bool NetLink::punch_from_host(uint32_t ip, uint16_t from_port) const
+//
+// Over IPv6 the host's punch comes from the address and port its code gave.
+bool NetLink::punch_from_host(const Endpoint &from) const
 {
-    if (ip == host_ip_ && from_port == port)
+    if (from.ip.v6)
+        return from == invitation_.host_ipv6;
+    if (from.ip == host_.ip && from.port == port)
         return true;
-    return local_ip_ != 0 && ipv4_in_one_unreachable_block(ip, local_ip_);
+    return local_ip_ != 0 && ipv4_in_one_unreachable_block(from.ip.v4, local_ip_);
 }
 
-// Every datagram that reaches the link's socket, before ENet reads it. A knock that ENet
-// would give room to is let through only when admitted; everything else goes on as usual.
-int NetLink::hear_datagram(ENetHost *host, ENetEvent *)
+// Every datagram that reaches the game's port, with its real sender, before ENet sees it:
+// STUN's answers and punches are the link's own; a knock that ENet would give room to goes
+// on only when admitted; everything else goes on to ENet, which knows its sender or drops it.
+datagram_verdict NetLink::hear(const Endpoint &from, const uint8_t *data, std::size_t size)
 {
-    NetLink *const link = serviced_link;
-    if (!link)
-        return 0;
-    const ENetAddress &from = host->receivedAddress;
-    if (link->peer_ && from.host == link->peer_->address.host && from.port == link->peer_->address.port)
-        link->quiet_ms_ = 0;
-    if (link->stun_ && link->stun_->hear(ntohl(from.host), from.port, host->receivedData,
-                                         host->receivedDataLength))
-        return 1;
-    if (link->hear_punch(from, host->receivedData, host->receivedDataLength))
-        return 1;
-    if (!link->admit_knock(from, host->receivedData, host->receivedDataLength))
-        return 1;
-    return 0;
+    if (peer_ && from == endpoint_of(peer_))
+        quiet_ms_ = 0;
+    if (stun_ && !from.ip.v6 && stun_->hear(from.ip.v4, from.port, data, size))
+        return DATAGRAM_SWALLOWED;
+    if (hear_punch(from, data, size))
+        return DATAGRAM_SWALLOWED;
+    uint32_t connect_data = 0;
+    if (!connect_request(data, size, connect_data))
+        return DATAGRAM_TO_ENET;
+    return admit_knock(from, connect_data) ? DATAGRAM_ADMITTED : DATAGRAM_SWALLOWED;
+}
+
+void NetLink::pump()
+{
+    gate_->pump([this](const Endpoint &from, const uint8_t *data,
+                       std::size_t size) { return hear(from, data, size); },
+                enet_time_get());
+}
+
+// What the port holds is heard and handed on, ENet takes it, and what ENet sent leaves.
+int NetLink::service(ENetEvent &event, uint32_t wait_ms)
+{
+    gate_->wait(host_->socket, static_cast<int>(wait_ms));
+    pump();
+    const int got = enet_host_service(host_, &event, 0);
+    pump();
+    return got;
+}
+
+// The aliases of endpoints that ENet let go are closed once they are quiet: a stranger's
+// knock holds a loopback socket no longer than ENet holds its slot.
+void NetLink::forget_aliases()
+{
+    gate_->forget_unused(
+        [this](const LoopbackAddress &alias) {
+            for (std::size_t i = 0; i < host_->peerCount; ++i) {
+                const ENetPeer &peer = host_->peers[i];
+                if (peer.state != ENET_PEER_STATE_DISCONNECTED && loopback_of(peer.address) == alias)
+                    return true;
+            }
+            return false;
+        },
+        enet_time_get(), ALIAS_IDLE_MS);
+}
+
+Endpoint NetLink::endpoint_of(const ENetPeer *peer) const
+{
+    Endpoint remote;
+    gate_->endpoint_of(loopback_of(peer->address), remote);
+    return remote;
 }
 
 // The invite's key takes a few tenths of a second: it is made on a thread of its own,
@@ -647,24 +807,21 @@ void NetLink::await_invite_key()
 // A guest knocks and is knocked at by nobody: its one slot is its own knock's. The host
 // answers a knock only when admitted and when there is room for it, and never a source
 // that has guessed at the tag too often.
-bool NetLink::admit_knock(const ENetAddress &from, const uint8_t *data, std::size_t size)
+bool NetLink::admit_knock(const Endpoint &from, uint32_t connect_data)
 {
-    uint32_t connect_data = 0;
-    if (!connect_request(data, size, connect_data))
-        return true;
     if (!is_host)
         return false;
-    const uint32_t ip = ntohl(from.host);
+    const IpAddress &ip = from.ip;
     const enet_uint32 now = enet_time_get();
     if (wrong_tags_.ignored(ip, now))
         return false;
-    if (!knock_is_ours(connect_data) || !ipv4_unreachable_from_internet(ip))
+    if (!knock_is_ours(connect_data) || !unreachable_from_internet(ip))
         await_invite_key();
     const knock_verdict knock = knock_admitted(connect_data, ip, keys_);
     if (knock == KNOCK_DROPPED) {
         wrong_tags_.count(ip, now);
         if (knock_is_ours(connect_data) && strangers_.to_name(ip, now))
-            set_news("Turned away a player without the invite code from " + ipv4_text(ip));
+            set_news("Turned away a player without the invite code from " + ip_text(ip));
         return false;
     }
     switch (room_for(knock, slots_taken(), host_->peerCount)) {
@@ -845,7 +1002,7 @@ void NetLink::refuse(ENetPeer *peer, const GreetingAnswer &answer)
     // A stranger's address is named once, however often it tries.
     if (answer.news.empty() ||
         (answer.reason == REFUSED_NOT_INVITED &&
-         !strangers_.to_name(ntohl(peer->address.host), enet_time_get())))
+         !strangers_.to_name(endpoint_of(peer).ip, enet_time_get())))
         return;
     set_news(answer.news);
 }
@@ -900,7 +1057,7 @@ void NetLink::on_greeting(ENetPeer *peer, const uint8_t *data, std::size_t size)
     } else {
         await_invite_key();
         answer = answer_proof(data, size, knock->hello, knock->challenge, keys_,
-                              ntohl(peer->address.host));
+                              endpoint_of(peer).ip);
     }
     if (answer.verdict == GREETING_REFUSED) {
         refuse(peer, answer);
@@ -944,9 +1101,11 @@ void NetLink::admit(ENetPeer *peer, const Knocks::Pending &knock, greeting_verdi
         }
         send_logged(knock.hello.count - log_start_);
     }
+    const Endpoint guest = endpoint_of(peer_);
     std::lock_guard<std::mutex> guard(lock_);
     state_ = LINK_PLAYING;
-    peer_address_ = ip_of(peer_->address);
+    peer_address_ = ip_text(guest.ip);
+    route_ = guest.ip.v6 ? ROUTE_IPV6 : punch_started_ != 0 ? ROUTE_PUNCH : ROUTE_DIRECT;
 }
 
 // The guest's side of the greeting: the host's challenge, then its answer.
@@ -1042,7 +1201,7 @@ void NetLink::on_disconnect(ENetPeer *peer, uint32_t reason, const std::string &
                             ? other_player(is_host) + " could not read this game's messages"
                             : other_player(is_host) + " has left");
         else if (!is_host && now == LINK_CONNECTING)
-            end_session("Cannot reach the host " + peer_address() + ":" + std::to_string(host_port_));
+            end_session("Cannot reach the host " + endpoint_text(host_));
         else if (now == LINK_AWAY)
             peer_ = nullptr;   // a knock of the guest's on its way back: it knocks again
         return;
@@ -1051,7 +1210,7 @@ void NetLink::on_disconnect(ENetPeer *peer, uint32_t reason, const std::string &
     if (now == LINK_PLAYING) {
         go_away();
     } else if (!is_host && now == LINK_CONNECTING) {
-        end_session("Cannot reach the host " + peer_address() + ":" + std::to_string(host_port_));
+        end_session("Cannot reach the host " + endpoint_text(host_));
     } else {
         peer_ = nullptr;
     }
@@ -1098,14 +1257,19 @@ void NetLink::go_away()
 // that a wrong code is refused in words; from the internet only the code's tag gets in.
 void NetLink::knock()
 {
+    LoopbackAddress alias;
+    if (!gate_->alias_for(host_, alias, enet_time_get())) {
+        end_session("No connection could be started");
+        return;
+    }
     ENetAddress address;
-    address.host = htonl(host_ip_);
-    address.port = host_port_;
+    address.host = htonl(alias.ip);
+    address.port = alias.port;
     await_invite_key();
     uint32_t data = connect_data(version_);
     if (greeting_ == HELLO_RETURN)
         data = knock_tag(ticket_key(ticket_));
-    else if (invitation_.with_code && !ipv4_unreachable_from_internet(host_ip_))
+    else if (invitation_.with_code && !unreachable_from_internet(host_.ip))
         data = knock_tag(guest_invite_);
     peer_ = enet_host_connect(host_, &address, 1, data);
     knocked_at_ = enet_time_get();
@@ -1188,7 +1352,7 @@ void NetLink::say_goodbye()
     const auto give_up = std::chrono::steady_clock::now() + GOODBYE_WAIT;
     ENetEvent event;
     while (std::chrono::steady_clock::now() < give_up) {
-        if (enet_host_service(host_, &event, 10) <= 0)
+        if (service(event, 10) <= 0)
             continue;
         if (event.type == ENET_EVENT_TYPE_RECEIVE)
             enet_packet_destroy(event.packet);

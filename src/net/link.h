@@ -8,7 +8,9 @@
 // again whatever the other missed, so the two games go on from the very same messages.
 #pragma once
 
+#include "address.h"
 #include "admission.h"
+#include "gate.h"
 #include "invite.h"
 #include "net_protocol.h"
 #include "options.h"
@@ -26,7 +28,7 @@
 
 struct _ENetHost;
 struct _ENetPeer;
-struct _ENetAddress;
+class Gate;
 class NameLookup;
 
 enum link_state {
@@ -36,6 +38,16 @@ enum link_state {
     LINK_AWAY,        // the other machine went quiet: its seat is kept while it comes back
     LINK_CLOSED       // guest: refused, unreachable or left; the reason is in problem
 };
+
+// The way the two games found each other, for the players to read.
+enum link_route {
+    ROUTE_DIRECT,     // straight to the address joined (a mapped port, or one network)
+    ROUTE_PUNCH,      // over IPv4, once both games' punches opened their routers
+    ROUTE_IPV6        // over IPv6, once both games' punches opened their firewalls
+};
+// "over IPv6", "through the punch", or nothing for a direct route (the app knows whether
+// the router's mapping made it).
+std::string route_words(link_route route);
 
 // How an ENet disconnection tells the other machine why it came.
 // ENet's own end of a connection that was not heard from says 0, as lost.
@@ -68,7 +80,14 @@ struct Invitation {
     bool reply_needed = false;
     std::vector<StunServer> stun_servers;
     uint32_t punch_limit_ms = GUEST_PUNCH_LIMIT_MS;
+    // The host's global IPv6 address and port, from the code, when it has one: a guest with
+    // IPv6 of its own punches there too, and knocks there first.
+    Endpoint host_ipv6;
 };
+
+// A guest that heard the host's punch over IPv4 waits this long for one over IPv6 as well,
+// when both have IPv6: the route without any address translation is the one kept.
+const uint32_t IPV6_PREFERENCE_MS = 500;
 
 // What a guest is told when its router gives every destination a port of its own, and when
 // no STUN server told it its outside address: the host's punch cannot find it either way.
@@ -126,8 +145,13 @@ public:
     uint32_t session() const;
     // While the other machine is away: the whole seconds left before it is given up.
     int seconds_to_return() const;
-    // The other machine's IPv4 address while it plays.
+    // The other machine's address while it plays ("11.0.0.1", "2001:db8::10").
     std::string peer_address() const;
+    // How the two games found each other, once they play.
+    link_route route() const;
+    // This machine's global IPv6 address and the game's port there, for its code; empty
+    // when it has none (or the system no IPv6).
+    Endpoint own_ipv6() const;
     // The last thing that went wrong or happened to the connection ("Player 2 has left"),
     // empty when none; taken once.
     std::string take_news();
@@ -156,7 +180,8 @@ public:
     long bytes_sent() const { return bytes_sent_; }
 
 private:
-    NetLink(bool is_host, int port, _ENetHost *host, uint16_t version, uint64_t secret);
+    NetLink(bool is_host, int port, std::unique_ptr<Gate> gate, _ENetHost *host,
+            uint16_t version, uint64_t secret);
     static std::unique_ptr<NetLink> start(NetLink *link);
     void run();
     bool look_up();
@@ -183,21 +208,29 @@ private:
     void expire_handshakes();
     void report_received();
     void set_news(const std::string &news);
-    static int hear_datagram(_ENetHost *host, struct _ENetEvent *event);
+    datagram_verdict hear(const Endpoint &from, const uint8_t *data, std::size_t size);
+    void pump();
+    void forget_aliases();
+    int service(struct _ENetEvent &event, uint32_t wait_ms);
+    Endpoint endpoint_of(const _ENetPeer *peer) const;
     void start_invite_key();
     void await_invite_key();
-    bool admit_knock(const _ENetAddress &from, const uint8_t *data, std::size_t size);
+    bool admit_knock(const Endpoint &from, uint32_t connect_data);
     std::size_t slots_taken() const;
     void make_room();
     void say_goodbye();
     void ask_stun();
     void guest_punch();
     void host_punch();
-    bool hear_punch(const _ENetAddress &from, const uint8_t *data, std::size_t size);
-    bool punch_from_host(uint32_t ip, uint16_t from_port) const;
+    bool hear_punch(const Endpoint &from, const uint8_t *data, std::size_t size);
+    bool punch_from_host(const Endpoint &from) const;
+    void punch_to(const Endpoint &to, int ttl);
+    bool knock_at_heard();
+    bool by_both_ipv6() const;
     void learn_reply(const StunReport &report);
     void mind_ttl(ttl_trouble trouble);
 
+    const std::unique_ptr<Gate> gate_;   // the game's port; ENet behind it on loopback
     _ENetHost *const host_;
     const uint16_t version_;        // the version this end greets with
     _ENetPeer *peer_ = nullptr;    // the other machine: the host (or a knock at it), or the guest
@@ -219,8 +252,8 @@ private:
     std::string host_name_;
     std::unique_ptr<NameLookup> lookup_;
     bool located_ = false;
-    uint32_t host_ip_ = 0;          // the host's IPv4 address, host order, once found
-    uint16_t host_port_ = 0;        // and its port: the code's, or where its punch came from
+    Endpoint host_;                 // the host's address, once found, and its port: the
+                                    // code's, or where its punch came from
     Invitation invitation_;
     ProofKey guest_invite_;         // the invite code's key, made before the first knock
     uint8_t greeting_ = HELLO_JOIN; // what the guest's knocks ask for
@@ -231,8 +264,10 @@ private:
     std::unique_ptr<StunProbe> stun_;
     bool punching_ = false;         // guest: sending its punch, not knocking yet
     bool heard_host_ = false;       // guest: the host's punch came through
+    Endpoint heard_from_;           // guest: where the first one came from
+    uint32_t heard_at_ = 0;         // guest: ENet's clock then, ms
+    Endpoint own_ipv6_;             // this machine's global IPv6 address, when it has one
     uint32_t local_ip_ = 0;         // guest: its address on its own network, once known
-    uint16_t local_port_ = 0;       // guest: its socket's port there
     uint32_t reply_since_ = 0;      // guest: ENet's clock when its reply code was known, ms
     ReplyAddress punch_to_;         // host: the guest's outside address while punching
     uint32_t punch_started_ = 0;    // ENet's clock at the host's first punch, ms
@@ -251,6 +286,7 @@ private:
     link_state state_;
     uint32_t session_ = 0;
     std::string peer_address_;
+    link_route route_ = ROUTE_DIRECT;
     std::string news_;
     std::string problem_;
     std::deque<Message> inbox_;

@@ -35,6 +35,16 @@ std::string join_command(const std::string &target)
     return "rovodoruvo --join " + target;
 }
 
+// The host's IPv6 address and port into its code, when it has one.
+void add_ipv6(InviteAddress &invite, const Endpoint &ipv6)
+{
+    invite.has_ipv6 = ipv6.ip.v6 && !ipv6.ip.empty();
+    if (!invite.has_ipv6)
+        return;
+    invite.ipv6 = ipv6.ip.bytes;
+    invite.ipv6_port = ipv6.port;
+}
+
 std::string invite_announcement(const InviteAddress &invite)
 {
     const std::string code = encode_invite(invite);
@@ -400,7 +410,7 @@ std::string router_announcement(const RouterReport &report)
 }
 
 HostReach host_reach(const RouterReport *router, const StunReport &stun, int local_port,
-                     uint64_t invite_secret)
+                     uint64_t invite_secret, const Endpoint &ipv6)
 {
     HostReach reach;
     const std::string port = std::to_string(local_port);
@@ -411,12 +421,17 @@ HostReach host_reach(const RouterReport *router, const StunReport &stun, int loc
         reach.status = router_status_line(*router);
         return reach;
     }
-    if (stun.state == STUN_FOUND) {
+    // Behind a router that gives every destination a port of its own, or where no STUN
+    // server answered, only IPv6 is left to punch.
+    const bool found = stun.state == STUN_FOUND;
+    const bool ipv6_alone = !found && stun.state != STUN_ASKING && ipv6.ip.v6 && !ipv6.ip.empty();
+    if (found || ipv6_alone) {
         InviteAddress invite;
-        invite.ip = stun.ip;
-        invite.port = stun.port;
+        invite.ip = found ? stun.ip : 0;
+        invite.port = found ? stun.port : 0;
         invite.secret = invite_secret;
         invite.reply_needed = true;
+        add_ipv6(invite, ipv6);
         const std::string code = encode_invite(invite);
         reach.code = code;
         // Short, for the reply code's field goes before it on the status line.
@@ -444,11 +459,13 @@ int router_lease_seconds()
     return seconds > 0 ? seconds : ROUTER_LEASE_SECONDS;
 }
 
-PortMapping::PortMapping(int local_port, uint64_t invite_secret, int lease_seconds)
+PortMapping::PortMapping(int local_port, uint64_t invite_secret, const Endpoint &ipv6,
+                         int lease_seconds)
     : state_(std::make_shared<PortMappingState>())
 {
     state_->report.local_port = local_port;
     state_->report.invite.secret = invite_secret;
+    add_ipv6(state_->report.invite, ipv6);
     {
         std::lock_guard<std::mutex> guard(live_lock);
         live = state_;

@@ -44,10 +44,12 @@ struct HostReach {
 // A router that forwards the port gives the plain invite code; otherwise a router that
 // keeps one outside port for every destination gives a code of the address the STUN
 // servers saw, which asks for a reply code; a router that gives every destination a port
-// of its own gives no code, and the host says what works instead. router: none when it was
-// not asked.
+// of its own gives no code, and the host says what works instead, unless the host has
+// IPv6: then its code asks for a reply code to punch over IPv6 alone. Every code carries
+// the host's global IPv6 address and port (ipv6), when it has one. router: none when it
+// was not asked.
 HostReach host_reach(const RouterReport *router, const StunReport &stun, int local_port,
-                     uint64_t invite_secret);
+                     uint64_t invite_secret, const Endpoint &ipv6 = Endpoint());
 
 // Mapping lease asked of the router, renewed at half time while the game hosts.
 const int ROUTER_LEASE_SECONDS = 3600;
@@ -72,7 +74,10 @@ public:
     // Starts asking the router to forward UDP to this port of this machine (a port the
     // game has bound already).
     // The invite code it shows carries the host's secret.
-    PortMapping(int local_port, uint64_t invite_secret, int lease_seconds = router_lease_seconds());
+    // ipv6: the host's global IPv6 address and port, which the invite code carries too;
+    // empty when it has none.
+    PortMapping(int local_port, uint64_t invite_secret, const Endpoint &ipv6 = Endpoint(),
+                int lease_seconds = router_lease_seconds());
     // Removes the mapping, waiting at most ROUTER_PARTING_MS for the router.
     ~PortMapping();
     PortMapping(const PortMapping &) = delete;
