@@ -91,9 +91,21 @@ TEST(Admission, TheHostsAnswerToAGreeting)
     }
 }
 
-const uint32_t FROM_HOME = 0xc0a80114;       // 192.168.1.20, on the host's own network
-const uint32_t FROM_LOOPBACK = 0x7f000001;   // 127.0.0.1
-const uint32_t FROM_INTERNET = 0x0b000309;   // 11.0.3.9
+const IpAddress FROM_HOME = IpAddress::ipv4(0xc0a80114);       // 192.168.1.20, on the host's own network
+const IpAddress FROM_LOOPBACK = IpAddress::ipv4(0x7f000001);   // 127.0.0.1
+const uint32_t INTERNET_IPV4 = 0x0b000309;                     // 11.0.3.9
+const IpAddress FROM_INTERNET = IpAddress::ipv4(INTERNET_IPV4);
+
+IpAddress ipv6_of(const char *text)
+{
+    IpAddress ip;
+    EXPECT_TRUE(read_ip(text, ip)) << text;
+    return ip;
+}
+
+const IpAddress FROM_HOME_IPV6 = ipv6_of("fd12:3456:789a::20");   // unique local: the host's own network
+const IpAddress FROM_LINK_IPV6 = ipv6_of("fe80::20");
+const IpAddress FROM_INTERNET_IPV6 = ipv6_of("2001:db8:3::9");
 
 Token token_of(uint8_t first)
 {
@@ -130,7 +142,7 @@ TEST(Admission, WhichKnocksENetMayAnswer)
     const struct {
         const char *what;
         uint32_t data;
-        uint32_t from;
+        IpAddress from;
         seat_state seat;
         knock_verdict verdict;
     } cases[] = {
@@ -152,6 +164,10 @@ TEST(Admission, WhichKnocksENetMayAnswer)
          SEAT_NEVER_TAKEN, KNOCK_PLAIN},
         {"another program from home", other_program, FROM_HOME, SEAT_NEVER_TAKEN, KNOCK_DROPPED},
         {"another program from the internet", other_program, FROM_INTERNET, SEAT_NEVER_TAKEN, KNOCK_DROPPED},
+        {"the invite's tag over IPv6", knock_tag(code_key()), FROM_INTERNET_IPV6, SEAT_NEVER_TAKEN, KNOCK_TAGGED},
+        {"a plain knock over IPv6 from home", plain, FROM_HOME_IPV6, SEAT_NEVER_TAKEN, KNOCK_PLAIN},
+        {"a plain knock over IPv6 from the link", plain, FROM_LINK_IPV6, SEAT_NEVER_TAKEN, KNOCK_PLAIN},
+        {"a plain knock over IPv6 from the internet", plain, FROM_INTERNET_IPV6, SEAT_NEVER_TAKEN, KNOCK_DROPPED},
     };
     for (const auto &c : cases)
         EXPECT_EQ(knock_admitted(c.data, c.from, keys_with(c.seat, ticket)), c.verdict) << c.what;
@@ -204,7 +220,7 @@ TEST(Admission, TheHostsAnswerToAProof)
         uint8_t kind;              // of the HELLO the proof follows
         Bytes packet;
         seat_state seat;
-        uint32_t from;
+        IpAddress from;
         greeting_verdict verdict;
         refusal_reason reason;     // when refused
         std::string news;
@@ -227,6 +243,11 @@ TEST(Admission, TheHostsAnswerToAProof)
         {"join without a code from the internet", HELLO_JOIN, proof(challenge, HELLO_JOIN, nullptr),
          SEAT_NEVER_TAKEN, FROM_INTERNET, GREETING_REFUSED, REFUSED_NOT_INVITED,
          "Refused a player without the invite code from " + stranger},
+        {"join without a code from home over IPv6", HELLO_JOIN, proof(challenge, HELLO_JOIN, nullptr),
+         SEAT_NEVER_TAKEN, FROM_HOME_IPV6, GREETING_WELCOME, {}, ""},
+        {"join without a code from the internet over IPv6", HELLO_JOIN, proof(challenge, HELLO_JOIN, nullptr),
+         SEAT_NEVER_TAKEN, FROM_INTERNET_IPV6, GREETING_REFUSED, REFUSED_NOT_INVITED,
+         "Refused a player without the invite code from 2001:db8:3::9"},
         {"join with the code while the seat is kept", HELLO_JOIN, proof(challenge, HELLO_JOIN, &code), SEAT_KEPT,
          FROM_INTERNET, GREETING_REFUSED, REFUSED_BUSY, ""},
         {"return with the ticket", HELLO_RETURN, proof(challenge, HELLO_RETURN, &seat), SEAT_KEPT, FROM_INTERNET,
@@ -323,17 +344,19 @@ TEST(Admission, StrangersNamedOnceAndNotTooOften)
     const uint32_t start = UINT32_MAX - 100;   // ENet's clock wraps meanwhile
     EXPECT_TRUE(strangers.to_name(FROM_INTERNET, start));
     EXPECT_FALSE(strangers.to_name(FROM_INTERNET, start + 5000)) << "named twice";
-    EXPECT_FALSE(strangers.to_name(FROM_INTERNET + 1, start + STRANGER_NEWS_MS - 1)) << "two within a second";
-    EXPECT_TRUE(strangers.to_name(FROM_INTERNET + 1, start + STRANGER_NEWS_MS));
+    EXPECT_FALSE(strangers.to_name(IpAddress::ipv4(INTERNET_IPV4 + 1), start + STRANGER_NEWS_MS - 1))
+        << "two within a second";
+    EXPECT_TRUE(strangers.to_name(IpAddress::ipv4(INTERNET_IPV4 + 1), start + STRANGER_NEWS_MS));
 
     // Enough others to push the first out of memory: it is named again.
     uint32_t now = start + STRANGER_NEWS_MS;
     for (uint32_t i = 2; i <= STRANGERS_REMEMBERED; ++i) {
         now += STRANGER_NEWS_MS;
-        ASSERT_TRUE(strangers.to_name(FROM_INTERNET + i, now)) << i;
+        ASSERT_TRUE(strangers.to_name(IpAddress::ipv4(INTERNET_IPV4 + i), now)) << i;
     }
     now += STRANGER_NEWS_MS;
-    EXPECT_FALSE(strangers.to_name(FROM_INTERNET + STRANGERS_REMEMBERED, now)) << "the last named is remembered";
+    EXPECT_FALSE(strangers.to_name(IpAddress::ipv4(INTERNET_IPV4 + STRANGERS_REMEMBERED), now))
+        << "the last named is remembered";
     EXPECT_TRUE(strangers.to_name(FROM_INTERNET, now)) << "more than STRANGERS_REMEMBERED were remembered";
 }
 
@@ -342,7 +365,7 @@ TEST(Admission, StrangersNamedOnceAndNotTooOften)
 // forged sources pushes out none that is ignored.
 TEST(Admission, SourcesThatGuessAtTheTag)
 {
-    const uint32_t guesser = FROM_INTERNET, other = FROM_INTERNET + 1;
+    const IpAddress guesser = FROM_INTERNET, other = IpAddress::ipv4(INTERNET_IPV4 + 1);
     const uint32_t start = UINT32_MAX - 1000;   // ENet's clock wraps meanwhile
     WrongTags tags;
     for (int i = 0; i < WRONG_TAGS_LIMIT; ++i)
@@ -359,12 +382,27 @@ TEST(Admission, SourcesThatGuessAtTheTag)
     EXPECT_TRUE(tags.ignored(guesser, over));
     EXPECT_FALSE(tags.ignored(other, over));
     for (uint32_t i = 0; i < 4 * WRONG_TAG_SOURCES; ++i)
-        tags.count(0x0c000000 + i, over + 1);
+        tags.count(IpAddress::ipv4(0x0c000000 + i), over + 1);
     EXPECT_TRUE(tags.ignored(guesser, over + WRONG_TAGS_MS - 1)) << "pushed out by forged sources";
     EXPECT_FALSE(tags.ignored(guesser, over + WRONG_TAGS_MS)) << "ignored for more than a minute";
     for (int i = 0; i < WRONG_TAGS_LIMIT; ++i)
         tags.count(guesser, over + WRONG_TAGS_MS + 1);
     EXPECT_FALSE(tags.ignored(guesser, over + WRONG_TAGS_MS + 1)) << "the old count was kept";
+}
+
+// Over IPv6 a sender picks any address of its /64: its wrong tags count together, and
+// another /64 is answered still.
+TEST(Admission, AnIpv6GuesserIsCountedByItsSlash64)
+{
+    WrongTags tags;
+    Ipv6Bytes guesser = FROM_INTERNET_IPV6.bytes;
+    for (int i = 0; i <= WRONG_TAGS_LIMIT; ++i) {
+        guesser[15] = static_cast<uint8_t>(i);
+        guesser[8] = static_cast<uint8_t>(i);
+        tags.count(IpAddress::ipv6(guesser), 1000);
+    }
+    EXPECT_TRUE(tags.ignored(FROM_INTERNET_IPV6, 1001)) << "a new address of the /64 was a new source";
+    EXPECT_FALSE(tags.ignored(ipv6_of("2001:db8:4::9"), 1001)) << "another /64 was ignored with it";
 }
 
 } // namespace
