@@ -19,9 +19,9 @@ namespace {
 
 // A guest gives up knocking at a host that does not answer after this long.
 const auto CONNECT_PATIENCE = std::chrono::seconds(8);
-// The reply code's field takes a code (26 characters with its dashes) with room for a
-// stray dash or two.
-const std::size_t REPLY_FIELD_LIMIT = 28;
+// The reply code's field takes a code (26 characters with its dashes, 57 with the guest's
+// IPv6 address) with room for a stray dash or two.
+const std::size_t REPLY_FIELD_LIMIT = 60;
 // After the reply code is taken, the guest is in within the host's punch, or the code was
 // not the one its game shows (or the routers let nothing through after all).
 const auto PUNCH_PATIENCE = std::chrono::milliseconds(HOST_PUNCH_LIMIT_MS);
