@@ -19,7 +19,7 @@ namespace {
 
 // A guest gives up knocking at a host that does not answer after this long.
 const auto CONNECT_PATIENCE = std::chrono::seconds(8);
-// The reply code's field takes the longest code (57 characters with its dashes, with an
+// The reply code's field takes a code (26 characters with its dashes, 57 with the guest's
 // IPv6 address) with room for a stray dash or two.
 const std::size_t REPLY_FIELD_LIMIT = 60;
 // After the reply code is taken, the guest is in within the host's punch, or the code was

@@ -1,31 +1,95 @@
-// Invite codes. 88 bits (address, port and secret) are written as eighteen symbols of five
-// bits, the top bit zero and the one below it the reply flag, followed by one check symbol;
-// reply codes write 96 bits (the outside address and port, then the address and port on
-// the guest's own network) as twenty symbols, the top four bits zero, and one check
-// symbol. The check treats the symbols as numbers of the 32-element field GF(2^5) and
-// weighs each with its own power of a generator (31 distinct ones, more than a code has),
-// so that the weighted sum of all the symbols is zero: a mistyped symbol changes the sum
-// by a non-zero amount, and so does swapping two neighbours.
+// Invite codes. A code's data is a string of bits, written as symbols of five bits each,
+// the first symbol holding the top bits, followed by one check symbol. An invite code
+// without IPv6 writes 88 bits (address, port and secret) as eighteen symbols, the top bit
+// zero and the one below it the reply flag; one with IPv6 adds the host's IPv6 address and
+// port there, 233 bits in 47 symbols, the top two bits zero. A reply code writes 96 bits
+// (the outside address and port, then the address and port on the guest's own network) as
+// twenty symbols, the top four bits zero; one with IPv6 adds the guest's IPv6 address, 224
+// bits in 45 symbols, the top bit zero. The number of symbols tells the kinds apart.
+// The check treats the symbols as numbers of the 32-element field GF(2^5) and weighs each
+// with its own power of a generator, so that the weighted sum of all the symbols is zero:
+// a mistyped symbol changes the sum by a non-zero amount, and so does swapping two
+// neighbours, whose weights always differ. The 31 powers come round again in a code longer
+// than that, which catches the same mistakes.
 #include "invite.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 // Digits and capitals without I, L, O (read as 1, 1, 0) and U (too close to V).
 const char ALPHABET[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
-const int DATA_SYMBOLS = 18;
-const int CODE_SYMBOLS = DATA_SYMBOLS + 1;
-const int REPLY_DATA_SYMBOLS = 20;
-const int REPLY_SYMBOLS = REPLY_DATA_SYMBOLS + 1;
-// The longest code of either kind.
-const int MOST_SYMBOLS = REPLY_SYMBOLS > CODE_SYMBOLS ? REPLY_SYMBOLS : CODE_SYMBOLS;
-// The invite code's bit that asks for a reply code, above the address.
-const int REPLY_FLAG_BIT = 88;
+const int SYMBOL_BITS = 5;
 // A dash stands after every four symbols.
 const int GROUP = 4;
-// A code's bits at once: the reply code's 100 at most.
-__extension__ typedef unsigned __int128 CodeBits;
+
+// A kind of code: its data symbols (one check symbol follows them) and the bits of data
+// they carry, under zero bits that fill the top symbol.
+struct CodeKind {
+    int data_symbols;
+    int data_bits;
+    int symbols() const { return data_symbols + 1; }
+    int zero_bits() const { return data_symbols * SYMBOL_BITS - data_bits; }
+};
+
+// Reply flag, IPv4 address, port and secret; then the IPv6 address and port.
+const CodeKind INVITE = {18, 1 + 32 + 16 + INVITE_SECRET_BITS};
+const CodeKind INVITE_IPV6 = {47, INVITE.data_bits + 128 + 16};
+// Outside IPv4 address and port, the ones on the guest's network; then the IPv6 address.
+const CodeKind REPLY = {20, 32 + 16 + 32 + 16};
+const CodeKind REPLY_IPV6 = {45, REPLY.data_bits + 128};
+
+// A code's bits, top first: fields are put one after the other and taken back in the same
+// order.
+class CodeBits {
+public:
+    void put(uint64_t value, int width)
+    {
+        for (int bit = width - 1; bit >= 0; --bit)
+            put_bit((value >> bit) & 1);
+    }
+    void put_bytes(const Ipv6Bytes &bytes)
+    {
+        for (const uint8_t byte : bytes)
+            put(byte, 8);
+    }
+    uint64_t take(int width)
+    {
+        uint64_t value = 0;
+        for (int i = 0; i < width; ++i)
+            value = (value << 1) | take_bit();
+        return value;
+    }
+    Ipv6Bytes take_bytes()
+    {
+        Ipv6Bytes bytes{};
+        for (uint8_t &byte : bytes)
+            byte = static_cast<uint8_t>(take(8));
+        return bytes;
+    }
+
+private:
+    void put_bit(unsigned bit)
+    {
+        if (written_ % 8 == 0)
+            bytes_.push_back(0);
+        bytes_.back() |= static_cast<uint8_t>(bit << (7 - written_ % 8));
+        ++written_;
+    }
+    unsigned take_bit()
+    {
+        if (read_ >= written_)
+            return 0;
+        const unsigned bit = (bytes_[read_ / 8] >> (7 - read_ % 8)) & 1;
+        ++read_;
+        return bit;
+    }
+
+    std::vector<uint8_t> bytes_;
+    int written_ = 0;
+    int read_ = 0;
+};
 
 // The value of a typed character, or -1 when no code has it.
 int symbol_value(char c)
@@ -57,29 +121,37 @@ int field_multiply(int a, int b)
     return product;
 }
 
-// The weighted sum of the symbols: symbol i (from the last) weighs x^i, all distinct and
-// non-zero.
-int weighted_sum(const int symbols[], int count)
+// The weighted sum of the symbols: symbol i (from the last) weighs x^i, non-zero, and
+// never the same as its neighbours'.
+int weighted_sum(const std::vector<int> &symbols)
 {
     int sum = 0, weight = 1;
-    for (int i = count - 1; i >= 0; --i) {
-        sum ^= field_multiply(symbols[i], weight);
+    for (auto symbol = symbols.rbegin(); symbol != symbols.rend(); ++symbol) {
+        sum ^= field_multiply(*symbol, weight);
         weight = field_multiply(weight, 2);
     }
     return sum;
 }
 
-// The bits as data_symbols symbols and the check symbol, dashed in groups.
-std::string write_code(CodeBits bits, int data_symbols)
+// A code of a kind begins with its zero bits; the fields follow.
+CodeBits begin_code(const CodeKind &kind)
 {
-    int symbols[MOST_SYMBOLS];
-    for (int i = 0; i < data_symbols; ++i)
-        symbols[i] = static_cast<int>(bits >> (5 * (data_symbols - 1 - i))) & 31;
+    CodeBits bits;
+    bits.put(0, kind.zero_bits());
+    return bits;
+}
+
+// The bits as the kind's data symbols and the check symbol, dashed in groups.
+std::string write_code(CodeBits bits, const CodeKind &kind)
+{
+    std::vector<int> symbols;
+    for (int i = 0; i < kind.data_symbols; ++i)
+        symbols.push_back(static_cast<int>(bits.take(SYMBOL_BITS)));
     // The check symbol weighs 1, so it is the sum of the others.
-    symbols[data_symbols] = 0;
-    symbols[data_symbols] = weighted_sum(symbols, data_symbols + 1);
+    symbols.push_back(0);
+    symbols.back() = weighted_sum(symbols);
     std::string code;
-    for (int i = 0; i <= data_symbols; ++i) {
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
         if (i > 0 && i % GROUP == 0)
             code += '-';
         code += ALPHABET[symbols[i]];
@@ -94,85 +166,116 @@ bool separator(char c)
     return c == '-' || c == ' ';
 }
 
-// The bits of a code of data_symbols symbols and its check symbol, typed in any case, with
-// or without separators.
-invite_problem read_code(const std::string &text, int data_symbols, CodeBits &bits)
+// A code of the short kind or of the long one, typed in any case, with or without
+// separators: its data bits after the zero ones, and whether it is the long kind, which
+// its number of symbols tells.
+invite_problem read_code(const std::string &text, const CodeKind &short_kind,
+                         const CodeKind &long_kind, CodeBits &bits, bool &long_one)
 {
-    int symbols[MOST_SYMBOLS];
-    int count = 0;
+    std::vector<int> symbols;
     for (const char c : text) {
         if (separator(c))
             continue;
         const int value = symbol_value(c);
         if (value < 0)
             return INVITE_SYMBOL;
-        if (count == data_symbols + 1)
+        if (static_cast<int>(symbols.size()) == long_kind.symbols())
             return INVITE_LENGTH;
-        symbols[count++] = value;
+        symbols.push_back(value);
     }
-    if (count != data_symbols + 1)
+    const int count = static_cast<int>(symbols.size());
+    if (count != short_kind.symbols() && count != long_kind.symbols())
         return INVITE_LENGTH;
-    if (weighted_sum(symbols, count) != 0)
+    if (weighted_sum(symbols) != 0)
         return INVITE_TYPO;
-    bits = 0;
-    for (int i = 0; i < data_symbols; ++i)
-        bits = (bits << 5) | static_cast<unsigned>(symbols[i]);
-    return INVITE_OK;
+    long_one = count == long_kind.symbols();
+    symbols.pop_back();
+    for (const int symbol : symbols)
+        bits.put(static_cast<unsigned>(symbol), SYMBOL_BITS);
+    // Only a mistake that the check could not tell sets a zero bit.
+    const CodeKind &kind = long_one ? long_kind : short_kind;
+    return bits.take(kind.zero_bits()) == 0 ? INVITE_OK : INVITE_TYPO;
 }
 
 } // namespace
 
 std::string encode_invite(const InviteAddress &address)
 {
-    const CodeBits bits = (static_cast<CodeBits>(address.reply_needed) << REPLY_FLAG_BIT) |
-                          (static_cast<CodeBits>(address.ip) << 56) |
-                          (static_cast<CodeBits>(address.port) << 40) |
-                          (address.secret & INVITE_SECRET_MASK);
-    return write_code(bits, DATA_SYMBOLS);
+    const CodeKind &kind = address.has_ipv6 ? INVITE_IPV6 : INVITE;
+    CodeBits bits = begin_code(kind);
+    bits.put(address.reply_needed, 1);
+    bits.put(address.ip, 32);
+    bits.put(address.port, 16);
+    bits.put(address.secret & INVITE_SECRET_MASK, INVITE_SECRET_BITS);
+    if (address.has_ipv6) {
+        bits.put_bytes(address.ipv6);
+        bits.put(address.ipv6_port, 16);
+    }
+    return write_code(bits, kind);
 }
 
 invite_problem decode_invite(const std::string &text, InviteAddress &address)
 {
-    CodeBits bits = 0;
-    const invite_problem problem = read_code(text, DATA_SYMBOLS, bits);
+    CodeBits bits;
+    InviteAddress read;
+    const invite_problem problem = read_code(text, INVITE, INVITE_IPV6, bits, read.has_ipv6);
     if (problem != INVITE_OK)
         return problem;
-    const uint16_t port = static_cast<uint16_t>(bits >> 40);
-    // Only a code with a mistake that the check could not tell has the top bit or the port
-    // out of place.
-    if (bits >> (REPLY_FLAG_BIT + 1) || port == 0)
+    read.reply_needed = bits.take(1);
+    read.ip = static_cast<uint32_t>(bits.take(32));
+    read.port = static_cast<uint16_t>(bits.take(16));
+    read.secret = bits.take(INVITE_SECRET_BITS);
+    if (read.has_ipv6) {
+        read.ipv6 = bits.take_bytes();
+        read.ipv6_port = static_cast<uint16_t>(bits.take(16));
+    }
+    // Only a code with a mistake that the check could not tell has a port or an address out
+    // of place. A host with IPv6 may have no IPv4 route at all: then its IPv4 address and
+    // port are both 0.
+    const bool ipv4_route_whole = read.port != 0 || (read.has_ipv6 && read.ip == 0);
+    const bool ipv6_route_whole = !read.has_ipv6 || (read.ipv6_port != 0 && ipv6_global(read.ipv6));
+    if (!ipv4_route_whole || !ipv6_route_whole)
         return INVITE_TYPO;
-    address.ip = static_cast<uint32_t>(bits >> 56);
-    address.port = port;
-    address.secret = static_cast<uint64_t>(bits) & INVITE_SECRET_MASK;
-    address.reply_needed = (bits >> REPLY_FLAG_BIT) & 1;
+    address = read;
     return INVITE_OK;
 }
 
 std::string encode_reply(const ReplyAddress &address)
 {
-    const CodeBits bits = (static_cast<CodeBits>(address.ip) << 64) |
-                          (static_cast<CodeBits>(address.port) << 48) |
-                          (static_cast<CodeBits>(address.local_ip) << 16) | address.local_port;
-    return write_code(bits, REPLY_DATA_SYMBOLS);
+    const CodeKind &kind = address.has_ipv6 ? REPLY_IPV6 : REPLY;
+    CodeBits bits = begin_code(kind);
+    bits.put(address.ip, 32);
+    bits.put(address.port, 16);
+    bits.put(address.local_ip, 32);
+    bits.put(address.local_port, 16);
+    if (address.has_ipv6)
+        bits.put_bytes(address.ipv6);
+    return write_code(bits, kind);
 }
 
 invite_problem decode_reply(const std::string &text, ReplyAddress &address)
 {
-    CodeBits bits = 0;
-    const invite_problem problem = read_code(text, REPLY_DATA_SYMBOLS, bits);
+    CodeBits bits;
+    ReplyAddress read;
+    const invite_problem problem = read_code(text, REPLY, REPLY_IPV6, bits, read.has_ipv6);
     if (problem != INVITE_OK)
         return problem;
-    const uint16_t port = static_cast<uint16_t>(bits >> 48);
-    const uint32_t local_ip = static_cast<uint32_t>(bits >> 16);
-    const uint16_t local_port = static_cast<uint16_t>(bits);
-    // An address on the guest's own network comes with its port, or neither is known.
-    if (bits >> 96 || port == 0 || (local_ip == 0) != (local_port == 0))
+    read.ip = static_cast<uint32_t>(bits.take(32));
+    read.port = static_cast<uint16_t>(bits.take(16));
+    read.local_ip = static_cast<uint32_t>(bits.take(32));
+    read.local_port = static_cast<uint16_t>(bits.take(16));
+    if (read.has_ipv6)
+        read.ipv6 = bits.take_bytes();
+    // Without IPv6, an address on the guest's own network comes with its port, or neither is
+    // known. With IPv6, the local port is the game's port there too, always given; and a
+    // guest whose router gives every destination a port of its own may have no outside IPv4
+    // route (address and port 0).
+    const bool outside_whole = read.port != 0 || (read.has_ipv6 && read.ip == 0);
+    const bool local_whole =
+        read.has_ipv6 ? read.local_port != 0 : (read.local_ip == 0) == (read.local_port == 0);
+    if (!outside_whole || !local_whole || (read.has_ipv6 && !ipv6_global(read.ipv6)))
         return INVITE_TYPO;
-    address.ip = static_cast<uint32_t>(bits >> 64);
-    address.port = port;
-    address.local_ip = local_ip;
-    address.local_port = local_port;
+    address = read;
     return INVITE_OK;
 }
 
@@ -180,7 +283,7 @@ std::string reply_problem_text(invite_problem problem)
 {
     switch (problem) {
     case INVITE_LENGTH:
-        return "A reply code has 21 letters and digits (dashes do not count)";
+        return "A reply code has 21 or 46 letters and digits (dashes do not count)";
     case INVITE_SYMBOL:
         return "A reply code has only letters and digits, without U";
     case INVITE_TYPO:
@@ -206,14 +309,14 @@ bool looks_like_invite(const std::string &text)
     // hears what is wrong with the code rather than about an unknown host.
     const bool dashed_as_code = text.size() > 2 * GROUP + 1 && text[GROUP] == '-' &&
                                 text[2 * GROUP + 1] == '-';
-    return count == CODE_SYMBOLS || dashed_as_code;
+    return count == INVITE.symbols() || count == INVITE_IPV6.symbols() || dashed_as_code;
 }
 
 std::string invite_problem_text(invite_problem problem)
 {
     switch (problem) {
     case INVITE_LENGTH:
-        return "An invite code has 19 letters and digits (dashes do not count)";
+        return "An invite code has 19 or 48 letters and digits (dashes do not count)";
     case INVITE_SYMBOL:
         return "An invite code has only letters and digits, without U";
     case INVITE_TYPO:

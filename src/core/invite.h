@@ -1,6 +1,8 @@
 // Invite codes: a host's public IPv4 address, its UDP port and a secret of its own in
 // nineteen symbols that a player can read out over the phone and a friend can type, with a
-// check symbol for typos. Only a guest that holds the secret is let in from the internet.
+// check symbol for typos; a host with a global IPv6 address adds it and its port there, in
+// forty-eight symbols, to be copied and pasted. Only a guest that holds the secret is let
+// in from the internet.
 #pragma once
 
 #include "address.h"
@@ -51,19 +53,24 @@ enum invite_problem {
     INVITE_TYPO      // the check symbol does not agree: a symbol was mistyped
 };
 
-// The code as it is shown: four groups of four symbols and one of three, with dashes.
+// The code as it is shown, in groups of four symbols with dashes: 23 characters, or 59
+// with IPv6 (has_ipv6; the address should be ipv6_global, or the code is refused).
 std::string encode_invite(const InviteAddress &address);
 // Reads a code typed in any case, with dashes, spaces or neither between its groups; O is
-// read as 0, I and L as 1.
+// read as 0, I and L as 1. A code's number of symbols says whether it carries IPv6; one
+// whose IPv6 address is not global is taken for mistyped (INVITE_TYPO), as is one whose
+// ports or zero bits are out of place.
 invite_problem decode_invite(const std::string &text, InviteAddress &address);
 // Whether a --join argument could be meant as a code: a space, or no dots or colons and
-// nineteen symbols or the dashes of a code. Only one that decodes is taken for a code.
+// nineteen or forty-eight symbols or the dashes of a code. Only one that decodes is taken
+// for a code.
 bool looks_like_invite(const std::string &text);
 // What the player is told about a code that cannot be read.
 std::string invite_problem_text(invite_problem problem);
 
-// The reply code, twenty-one symbols of the same alphabet with a check symbol, shown in
-// groups of four with dashes, and read like an invite code.
+// The reply code, twenty-one symbols of the same alphabet with a check symbol, or
+// forty-six with the guest's IPv6 address, shown in groups of four with dashes, and read
+// like an invite code.
 std::string encode_reply(const ReplyAddress &address);
 invite_problem decode_reply(const std::string &text, ReplyAddress &address);
 // What the host is told about a reply code that cannot be read.

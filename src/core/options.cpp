@@ -15,7 +15,8 @@ const char *const USAGE =
     "       rovodoruvo --join CODE [STUN]\n"
     "                                   join a host by the invite code it shows\n"
     "       rovodoruvo --join ADDRESS[:PORT]\n"
-    "                                   join a host by name or IPv4 address\n"
+    "                                   join a host by name or IPv4 address; an IPv6\n"
+    "                                   address as [ADDRESS]:PORT, [ADDRESS] or ADDRESS\n"
     "       rovodoruvo --join-screen [STUN]\n"
     "                                   open the Join screen, to type or paste the host\n"
     "       rovodoruvo --help           this text\n"
@@ -59,16 +60,75 @@ bool host_name_like(const std::string &text)
     return true;
 }
 
-// A name with an optional :PORT.
+const char *const PORT_RANGE_TEXT = "A port is a number from 1 to 65535";
+
+// The port after a host, with the problem when it is no port.
+bool read_host_port(const std::string &text, LaunchOptions &options)
+{
+    if (read_port(text, options.port))
+        return true;
+    options.problem = PORT_RANGE_TEXT;
+    return false;
+}
+
+// An IPv6 address in brackets, with an optional :PORT after them.
+bool read_bracketed_host(const std::string &text, LaunchOptions &options)
+{
+    const std::string::size_type close = text.find(']');
+    const std::string after = close == std::string::npos ? "" : text.substr(close + 1);
+    if (close == std::string::npos || (!after.empty() && after[0] != ':')) {
+        options.problem = "An IPv6 address is joined as [ADDRESS]:PORT or [ADDRESS]";
+        return false;
+    }
+    options.address = text.substr(1, close - 1);
+    Ipv6Bytes bytes{};
+    if (!read_ipv6(options.address, bytes)) {
+        options.problem = text.substr(0, close + 1) + " is not an IPv6 address";
+        return false;
+    }
+    return after.empty() || read_host_port(after.substr(1), options);
+}
+
+// A name or an address: an IPv6 address in brackets or bare (it has several colons, so a
+// port cannot follow it), or a name or IPv4 address with an optional :PORT.
 bool read_host(const std::string &text, LaunchOptions &options)
 {
+    if (!text.empty() && text[0] == '[')
+        return read_bracketed_host(text, options);
     const std::string::size_type colon = text.find(':');
+    if (colon != std::string::npos && text.find(':', colon + 1) != std::string::npos) {
+        options.address = text;
+        Ipv6Bytes bytes{};
+        if (read_ipv6(text, bytes))
+            return true;
+        options.problem = text + " is not an IPv6 address";
+        return false;
+    }
     if (colon == std::string::npos) {
         options.address = text;
         return host_name_like(text);
     }
     options.address = text.substr(0, colon);
-    return host_name_like(options.address) && read_port(text.substr(colon + 1), options.port);
+    return host_name_like(options.address) && read_host_port(text.substr(colon + 1), options);
+}
+
+// The host's routes and secret as its code gives them. A host without an IPv4 route is
+// joined at its IPv6 address alone.
+void take_invite(const InviteAddress &invite, LaunchOptions &options)
+{
+    options.with_code = true;
+    options.invite_secret = invite.secret;
+    options.reply_needed = invite.reply_needed;
+    options.address = ipv4_text(invite.ip);
+    options.port = invite.port;
+    if (!invite.has_ipv6)
+        return;
+    options.invite_ipv6 = ip_text(IpAddress::ipv6(invite.ipv6));
+    options.invite_ipv6_port = invite.ipv6_port;
+    if (invite.ip == 0) {
+        options.address = options.invite_ipv6;
+        options.port = invite.ipv6_port;
+    }
 }
 
 } // namespace
@@ -82,18 +142,15 @@ bool read_join_text(const std::string &text, LaunchOptions &options)
     InviteAddress invite;
     const invite_problem problem = decode_invite(text, invite);
     if (problem == INVITE_OK) {
-        options.address = ipv4_text(invite.ip);
-        options.port = invite.port;
-        options.with_code = true;
-        options.invite_secret = invite.secret;
-        options.reply_needed = invite.reply_needed;
+        take_invite(invite, options);
         return true;
     }
     if (looks_like_invite(text))
         options.code_problem = invite_problem_text(problem);
     if (read_host(text, options))
         return true;
-    options.problem = options.code_problem;
+    if (!options.code_problem.empty())
+        options.problem = options.code_problem;
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -19,32 +20,54 @@ struct NameLookup::Outcome {
     std::mutex lock;
     bool done = false;
     bool found = false;
-    uint32_t ip = 0;
+    IpAddress ip;
 };
 
 
 void NameLookup::look_up(const std::shared_ptr<Outcome> &outcome, const std::string &name,
                          const Resolver &resolver)
 {
-    uint32_t ip = 0;
+    IpAddress ip;
     const bool found = resolver(name, ip);
     std::lock_guard<std::mutex> guard(outcome->lock);
     outcome->found = found;
-    outcome->ip = found ? ip : 0;
+    outcome->ip = found ? ip : IpAddress();
     outcome->done = true;
 }
 
-bool system_resolver(const std::string &name, uint32_t &ip)
+namespace {
+
+// The address a socket address holds, when it is of either family.
+bool read_socket_address(const sockaddr &from, IpAddress &ip)
+{
+    if (from.sa_family == AF_INET) {
+        ip = IpAddress::ipv4(ntohl(reinterpret_cast<const sockaddr_in &>(from).sin_addr.s_addr));
+        return true;
+    }
+    if (from.sa_family != AF_INET6)
+        return false;
+    const in6_addr &address = reinterpret_cast<const sockaddr_in6 &>(from).sin6_addr;
+    Ipv6Bytes bytes{};
+    std::copy(address.s6_addr, address.s6_addr + bytes.size(), bytes.begin());
+    ip = IpAddress::ipv6(bytes);
+    return true;
+}
+
+} // namespace
+
+// The first address in getaddrinfo's order, which follows the system's preference between
+// the families (RFC 6724, /etc/gai.conf).
+bool system_resolver(const std::string &name, IpAddress &ip)
 {
     addrinfo hints = {};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo *addresses = nullptr;
     if (getaddrinfo(name.c_str(), nullptr, &hints, &addresses) != 0 || !addresses)
         return false;
-    ip = ntohl(reinterpret_cast<const sockaddr_in *>(addresses->ai_addr)->sin_addr.s_addr);
+    const bool found = read_socket_address(*addresses->ai_addr, ip);
     freeaddrinfo(addresses);
-    return true;
+    return found;
 }
 
 NameLookup::NameLookup(const std::string &name, Resolver resolver)
@@ -74,7 +97,7 @@ bool NameLookup::done() const
     return outcome_->done;
 }
 
-bool NameLookup::found(uint32_t &ip) const
+bool NameLookup::found(IpAddress &ip) const
 {
     std::lock_guard<std::mutex> guard(outcome_->lock);
     if (!outcome_->found)

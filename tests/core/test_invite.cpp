@@ -1,12 +1,14 @@
 // Invite codes: round trips of address, port and secret, what a player may type differently, every mistyped symbol,
-// and the lengths and characters no code has; the addresses the internet cannot reach; the
-// reply code with the guest's outside address and its address on its own network.
+// and the lengths and characters no code has; the long codes that carry an IPv6 address
+// too; the addresses the internet cannot reach; the reply code with the guest's outside
+// address and its address on its own network, and its long kind with the guest's IPv6.
 #include <gtest/gtest.h>
 
 #include "invite.h"
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,21 @@ InviteAddress address_of(const char *ip, int port, uint64_t secret, bool reply_n
     return address;
 }
 
+Ipv6Bytes ipv6_of(const char *text)
+{
+    Ipv6Bytes bytes{};
+    EXPECT_TRUE(read_ipv6(text, bytes)) << text;
+    return bytes;
+}
+
+InviteAddress with_ipv6(InviteAddress address, const char *ipv6, int port)
+{
+    address.has_ipv6 = true;
+    address.ipv6 = ipv6_of(ipv6);
+    address.ipv6_port = static_cast<uint16_t>(port);
+    return address;
+}
+
 const InviteAddress SAMPLES[] = {
     address_of("11.0.0.1", 4977, 0x5a3c91e07bULL),
     address_of("0.0.0.0", 1, 0),
@@ -33,6 +50,27 @@ const InviteAddress SAMPLES[] = {
     address_of("11.0.0.1", 4977, 0x5a3c91e07bULL, true),
     address_of("255.255.255.255", 65535, INVITE_SECRET_MASK, true),
 };
+
+// Hosts with a global IPv6 address, beside an IPv4 route or without one (address and
+// port 0), at the edges of the global block.
+const InviteAddress IPV6_SAMPLES[] = {
+    with_ipv6(address_of("11.0.0.1", 4977, 0x5a3c91e07bULL, true), "2001:db8::10", 4977),
+    with_ipv6(address_of("0.0.0.0", 0, INVITE_SECRET_MASK), "2001:db8:1:2::abcd", 1),
+    with_ipv6(address_of("255.255.255.255", 65535, 0, true),
+              "3fff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", 65535),
+    with_ipv6(address_of("81.2.69.160", 20000, 1), "2000::", 40001),
+};
+
+// Every code, short and long, that the typing tests below spoil.
+std::vector<std::string> every_sample_code()
+{
+    std::vector<std::string> codes;
+    for (const InviteAddress &sample : SAMPLES)
+        codes.push_back(encode_invite(sample));
+    for (const InviteAddress &sample : IPV6_SAMPLES)
+        codes.push_back(encode_invite(sample));
+    return codes;
+}
 
 TEST(Invite, RoundTripsInTwentyThreeCharacters)
 {
@@ -65,6 +103,51 @@ TEST(Invite, ReadsACodeAsHostsGiveIt)
     EXPECT_EQ(back.port, 4978);
     EXPECT_EQ(back.secret, 0x5a3c91e07bULL);
     EXPECT_FALSE(back.reply_needed);
+}
+
+// A host with IPv6 gives 48 symbols, 59 characters with the dashes every four; a code
+// read back says whether it carried IPv6, and a short one carries none.
+TEST(Invite, LongCodesRoundTripInFiftyNineCharacters)
+{
+    for (const InviteAddress &sample : IPV6_SAMPLES) {
+        const std::string code = encode_invite(sample);
+        ASSERT_EQ(code.size(), 59u) << code;
+        for (std::string::size_type dash = 4; dash < code.size(); dash += 5)
+            EXPECT_EQ(code[dash], '-') << code;
+        InviteAddress back;
+        back.has_ipv6 = false;
+        ASSERT_EQ(decode_invite(code, back), INVITE_OK) << code;
+        EXPECT_TRUE(back.has_ipv6) << code;
+        EXPECT_EQ(back.ipv6, sample.ipv6) << code;
+        EXPECT_EQ(back.ipv6_port, sample.ipv6_port) << code;
+        EXPECT_EQ(back.ip, sample.ip) << code;
+        EXPECT_EQ(back.port, sample.port) << code;
+        EXPECT_EQ(back.secret, sample.secret) << code;
+        EXPECT_EQ(back.reply_needed, sample.reply_needed) << code;
+    }
+    // A code read into an address that held IPv6 before leaves none behind.
+    InviteAddress back = IPV6_SAMPLES[0];
+    ASSERT_EQ(decode_invite(encode_invite(SAMPLES[0]), back), INVITE_OK);
+    EXPECT_FALSE(back.has_ipv6);
+}
+
+// A long code as a host gives it: 11.0.0.1 port 4978, [2001:db8::10] port 4978, asking
+// for a reply code.
+TEST(Invite, ReadsALongCodeAsHostsGiveIt)
+{
+    const char *const code = "45G0-0012-DS5M-F4HW-1XJ0-08DQ-0000-0000-0000-0000-0010-4VJ3";
+    const InviteAddress sample =
+        with_ipv6(address_of("11.0.0.1", 4978, 0x5a3c91e07bULL, true), "2001:db8::10", 4978);
+    EXPECT_EQ(encode_invite(sample), code);
+    InviteAddress back;
+    ASSERT_EQ(decode_invite(code, back), INVITE_OK);
+    EXPECT_EQ(ipv4_text(back.ip), "11.0.0.1");
+    EXPECT_EQ(back.port, 4978);
+    EXPECT_EQ(back.secret, 0x5a3c91e07bULL);
+    EXPECT_TRUE(back.reply_needed);
+    ASSERT_TRUE(back.has_ipv6);
+    EXPECT_EQ(ip_text(IpAddress::ipv6(back.ipv6)), "2001:db8::10");
+    EXPECT_EQ(back.ipv6_port, 4978);
 }
 
 // What a player reads aloud or types by hand: any case, no dashes, other dashes, spaces
@@ -107,8 +190,7 @@ TEST(Invite, ReadsTheWaysAPlayerTypesIt)
 
 TEST(Invite, EveryMistypedSymbolIsCaught)
 {
-    for (const InviteAddress &sample : SAMPLES) {
-        const std::string code = encode_invite(sample);
+    for (const std::string &code : every_sample_code()) {
         for (std::string::size_type at = 0; at < code.size(); ++at) {
             if (code[at] == '-')
                 continue;
@@ -126,9 +208,9 @@ TEST(Invite, EveryMistypedSymbolIsCaught)
 
 TEST(Invite, SwappedNeighboursAreCaught)
 {
-    for (const InviteAddress &sample : SAMPLES) {
+    for (const std::string &sample_code : every_sample_code()) {
         std::string code;
-        for (const char c : encode_invite(sample))
+        for (const char c : sample_code)
             if (c != '-')
                 code += c;
         for (std::string::size_type at = 0; at + 1 < code.size(); ++at) {
@@ -145,6 +227,7 @@ TEST(Invite, SwappedNeighboursAreCaught)
 TEST(Invite, RefusesWhatNoCodeLooksLike)
 {
     const std::string code = encode_invite(SAMPLES[0]);
+    const std::string long_code = encode_invite(IPV6_SAMPLES[0]);
     const struct {
         std::string text;
         invite_problem problem;
@@ -163,6 +246,21 @@ TEST(Invite, RefusesWhatNoCodeLooksLike)
         {code.substr(0, 22) + "*", INVITE_SYMBOL},
         // All-zero data says port 0, which no host has.
         {"0000-0000-0000-0000-000", INVITE_TYPO},
+        // The long kind one symbol short and one too many.
+        {long_code.substr(0, 58), INVITE_LENGTH},
+        {long_code + "0", INVITE_LENGTH},
+        // The IPv6 address of a code is one the internet reaches: a code that says otherwise
+        // was mistyped in a way the check cannot see.
+        {encode_invite(with_ipv6(SAMPLES[0], "::1", 4977)), INVITE_TYPO},
+        {encode_invite(with_ipv6(SAMPLES[0], "::", 4977)), INVITE_TYPO},
+        {encode_invite(with_ipv6(SAMPLES[0], "fe80::1", 4977)), INVITE_TYPO},
+        {encode_invite(with_ipv6(SAMPLES[0], "fd00::2", 4977)), INVITE_TYPO},
+        {encode_invite(with_ipv6(SAMPLES[0], "ff02::1", 4977)), INVITE_TYPO},
+        {encode_invite(with_ipv6(SAMPLES[0], "::ffff:11.0.0.1", 4977)), INVITE_TYPO},
+        {encode_invite(with_ipv6(SAMPLES[0], "4000::1", 4977)), INVITE_TYPO},
+        {encode_invite(with_ipv6(SAMPLES[0], "2001:db8::10", 0)), INVITE_TYPO},
+        // An IPv4 address without its port is no route.
+        {encode_invite(with_ipv6(address_of("11.0.0.1", 0, 1), "2001:db8::10", 4977)), INVITE_TYPO},
     };
     for (const auto &c : cases) {
         InviteAddress back;
@@ -182,6 +280,11 @@ TEST(Invite, TellsCodesFromAddresses)
         {"192.168.1.20", false},           {"game-box.example.org", false},
         {"hostname:4977", false},          {"abcdefghijkl", false},
         {"raspberrypi", false},
+        // The long kind, as shown and as typed; and IPv6 addresses, which have colons.
+        {"45G0-0012-DS5M-F4HW-1XJ0-08DQ-0000-0000-0000-0000-0010-4VJ3", true},
+        {"45g00012ds5mf4hw1xj008dq000000000000000000104vj3", true},
+        {"2001:db8::10", false},           {"[2001:db8::10]:4977", false},
+        {"::1", false},
         // No host's name has a space: whatever has one was meant as a code.
         {"2H09 2T04 VHC", true},           {"my host", true},
     };
@@ -254,6 +357,13 @@ ReplyAddress reply_of(const char *ip, int port, const char *local_ip = nullptr, 
     return address;
 }
 
+ReplyAddress reply_with_ipv6(ReplyAddress address, const char *ipv6)
+{
+    address.has_ipv6 = true;
+    address.ipv6 = ipv6_of(ipv6);
+    return address;
+}
+
 const ReplyAddress REPLIES[] = {
     reply_of("11.0.1.2", 4977, "192.168.1.5", 4977),
     reply_of("11.0.1.1", 40001, "198.51.100.3", 51234),
@@ -261,18 +371,24 @@ const ReplyAddress REPLIES[] = {
     reply_of("255.255.255.255", 65535, "255.255.255.255", 65535),
     // A guest whose address on its own network could not be told.
     reply_of("81.2.69.160", 40001),
+    // Guests with IPv6, whose game's port there is the local one: beside an outside IPv4
+    // address, without one (a router that gives every destination a port of its own), and
+    // without a known address on their own network.
+    reply_with_ipv6(reply_of("11.0.1.2", 40001, "192.168.1.5", 4977), "2001:db8:1::5"),
+    reply_with_ipv6(reply_of("0.0.0.0", 0, "10.0.0.7", 65535), "3fff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"),
+    reply_with_ipv6(reply_of("81.2.69.160", 1, nullptr, 1), "2000::"),
 };
 
 } // namespace
 
 // The reply code is read over the phone too: short, dashed, and every single mistyped
-// symbol is caught.
+// symbol is caught. One with IPv6 is 57 characters, to be copied and pasted.
 TEST(ReplyCode, RoundTripsAndCatchesEveryMistypedSymbol)
 {
     for (const ReplyAddress &sample : REPLIES) {
         const std::string code = encode_reply(sample);
-        ASSERT_EQ(code.size(), 26u) << code;
-        for (const int dash : {4, 9, 14, 19, 24})
+        ASSERT_EQ(code.size(), sample.has_ipv6 ? 57u : 26u) << code;
+        for (std::string::size_type dash = 4; dash < code.size(); dash += 5)
             EXPECT_EQ(code[dash], '-') << code;
         std::string bare;
         for (const char c : code)
@@ -287,6 +403,8 @@ TEST(ReplyCode, RoundTripsAndCatchesEveryMistypedSymbol)
             EXPECT_EQ(back.port, sample.port) << typed;
             EXPECT_EQ(back.local_ip, sample.local_ip) << typed;
             EXPECT_EQ(back.local_port, sample.local_port) << typed;
+            EXPECT_EQ(back.has_ipv6, sample.has_ipv6) << typed;
+            EXPECT_EQ(back.ipv6, sample.ipv6) << typed;
         }
         for (std::string::size_type at = 0; at < code.size(); ++at) {
             if (code[at] == '-')
@@ -314,11 +432,24 @@ TEST(ReplyCode, ReadsAFixedCode)
     EXPECT_EQ(ipv4_text(back.local_ip), "192.168.1.5");
     EXPECT_EQ(back.local_port, 4977);
     EXPECT_EQ(encode_reply(back), "02R0-0419-RGE0-N00G-A4VH-Y");
+    EXPECT_FALSE(back.has_ipv6);
+
+    // The same guest with 2001:db8:1::5, where its game's port is 4977 too.
+    const char *const long_code = "0P00-10AE-43G5-8042-H6W9-0046-VG00-1000-0000-0000-0000-5E";
+    ASSERT_EQ(decode_reply(long_code, back), INVITE_OK);
+    EXPECT_EQ(ipv4_text(back.ip), "11.0.1.2");
+    EXPECT_EQ(back.port, 40001);
+    EXPECT_EQ(ipv4_text(back.local_ip), "192.168.1.5");
+    EXPECT_EQ(back.local_port, 4977);
+    ASSERT_TRUE(back.has_ipv6);
+    EXPECT_EQ(ip_text(IpAddress::ipv6(back.ipv6)), "2001:db8:1::5");
+    EXPECT_EQ(encode_reply(back), long_code);
 }
 
 TEST(ReplyCode, RefusesWhatNoReplyCodeLooksLike)
 {
     const std::string code = encode_reply(REPLIES[0]);
+    const std::string long_code = encode_reply(reply_with_ipv6(REPLIES[0], "2001:db8:1::5"));
     // An address on the guest's network without its port is no guest's.
     ReplyAddress portless = REPLIES[0];
     portless.local_port = 0;
@@ -338,6 +469,18 @@ TEST(ReplyCode, RefusesWhatNoReplyCodeLooksLike)
         // All-zero data says port 0, which no guest has.
         {"0000-0000-0000-0000-0000-0", INVITE_TYPO},
         {encode_reply(portless), INVITE_TYPO},
+        // The long kind one symbol short and one too many, and a long invite code.
+        {long_code.substr(0, 56), INVITE_LENGTH},
+        {long_code + "0", INVITE_LENGTH},
+        {encode_invite(IPV6_SAMPLES[0]), INVITE_LENGTH},
+        // A guest's IPv6 address is one the internet reaches, and the game's port there is
+        // always given; an outside address comes with its port.
+        {encode_reply(reply_with_ipv6(REPLIES[0], "fe80::1")), INVITE_TYPO},
+        {encode_reply(reply_with_ipv6(REPLIES[0], "fd12::1")), INVITE_TYPO},
+        {encode_reply(reply_with_ipv6(REPLIES[0], "::1")), INVITE_TYPO},
+        {encode_reply(reply_with_ipv6(reply_of("11.0.1.2", 40001), "2001:db8:1::5")), INVITE_TYPO},
+        {encode_reply(reply_with_ipv6(reply_of("11.0.1.2", 0, "192.168.1.5", 4977), "2001:db8:1::5")),
+         INVITE_TYPO},
     };
     for (const auto &c : cases) {
         ReplyAddress back;

@@ -239,6 +239,73 @@ TEST(Options, StunServersReplaceTheDefaultOnes)
     }
 }
 
+// A host is joined by its name, its IPv4 address or its IPv6 one, in brackets with a port
+// or without, or bare; by an invite code of either length. A form that is none of these
+// says what is wrong with it.
+TEST(Options, JoinsByAddressOfEitherFamily)
+{
+    InviteAddress with_v6 = sample_invite();
+    with_v6.has_ipv6 = true;
+    read_ipv6("2001:db8::10", with_v6.ipv6);
+    with_v6.ipv6_port = 5000;
+    const std::string long_code = encode_invite(with_v6);
+    // A host whose only route is IPv6 is joined there.
+    InviteAddress only_v6 = with_v6;
+    only_v6.ip = 0;
+    only_v6.port = 0;
+    const std::string only_v6_code = encode_invite(only_v6);
+    const struct {
+        std::string text;
+        bool read;
+        const char *address;   // read: the host to join; else the problem
+        int port;
+        const char *ipv6;      // the code's IPv6 route
+        int ipv6_port;
+    } cases[] = {
+        {"[2001:db8::10]:5000", true, "2001:db8::10", 5000, "", 0},
+        {"[2001:db8::10]", true, "2001:db8::10", 4977, "", 0},
+        {"2001:db8::10", true, "2001:db8::10", 4977, "", 0},
+        {"[::1]:65535", true, "::1", 65535, "", 0},
+        {"::1", true, "::1", 4977, "", 0},
+        {"1.2.3.4:5000", true, "1.2.3.4", 5000, "", 0},
+        {"game-box.example.org:6000", true, "game-box.example.org", 6000, "", 0},
+        {"localhost", true, "localhost", 4977, "", 0},
+        {long_code, true, "11.0.0.1", 4978, "2001:db8::10", 5000},
+        {as_typed(long_code), true, "11.0.0.1", 4978, "2001:db8::10", 5000},
+        {only_v6_code, true, "2001:db8::10", 5000, "2001:db8::10", 5000},
+        {"[::1", false, "An IPv6 address is joined as [ADDRESS]:PORT or [ADDRESS]", 0, "", 0},
+        {"[::1]x", false, "An IPv6 address is joined as [ADDRESS]:PORT or [ADDRESS]", 0, "", 0},
+        {"[::1]5000", false, "An IPv6 address is joined as [ADDRESS]:PORT or [ADDRESS]", 0, "", 0},
+        {"[zz::]:5", false, "[zz::] is not an IPv6 address", 0, "", 0},
+        {"[1.2.3.4]:5", false, "[1.2.3.4] is not an IPv6 address", 0, "", 0},
+        {"[]", false, "[] is not an IPv6 address", 0, "", 0},
+        {"2001:db8::10:99999", false, "2001:db8::10:99999 is not an IPv6 address", 0, "", 0},
+        {"zz::1", false, "zz::1 is not an IPv6 address", 0, "", 0},
+        {"[::1]:0", false, "A port is a number from 1 to 65535", 0, "", 0},
+        {"[::1]:65536", false, "A port is a number from 1 to 65535", 0, "", 0},
+        {"[::1]:", false, "A port is a number from 1 to 65535", 0, "", 0},
+        {"1.2.3.4:99999", false, "A port is a number from 1 to 65535", 0, "", 0},
+    };
+    for (const auto &c : cases) {
+        LaunchOptions options;
+        ASSERT_EQ(read_join_text(c.text, options), c.read) << c.text;
+        if (!c.read) {
+            EXPECT_EQ(options.problem, c.address) << c.text;
+            EXPECT_EQ(parse({"--join", c.text.c_str()}).problem, c.address) << c.text;
+            continue;
+        }
+        EXPECT_EQ(options.problem, "") << c.text;
+        EXPECT_EQ(options.address, c.address) << c.text;
+        EXPECT_EQ(options.port, c.port) << c.text;
+        EXPECT_EQ(options.invite_ipv6, c.ipv6) << c.text;
+        EXPECT_EQ(options.invite_ipv6_port, c.ipv6_port) << c.text;
+        EXPECT_EQ(options.with_code, c.text == long_code || c.text == as_typed(long_code) ||
+                                         c.text == only_v6_code)
+            << c.text;
+        EXPECT_EQ(parse({"--join", c.text.c_str()}).mode, LAUNCH_JOIN) << c.text;
+    }
+}
+
 // A code of a host whose router opens nothing tells the guest to answer with a reply code.
 TEST(Options, CodeSaysWhetherAReplyIsNeeded)
 {
