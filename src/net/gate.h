@@ -55,8 +55,16 @@ private:
     };
     std::vector<Entry> entries_;
     std::map<IpAddress, uint32_t> alias_ips_;   // each remote IP's alias address, while used
-    uint32_t next_alias_ip_;
+
+    uint32_t free_alias_ip() const;
 };
+
+// The most datagrams one pump reads from the port, and from each alias: a flood waits for
+// the next pump, and the link's thread goes on with ENet meanwhile.
+const int GATE_PUMP_MOST = 256;
+// The largest datagram the gate carries, bytes: ENet's own are at most its MTU (1400), and
+// a STUN answer or a punch is far smaller. A longer one is dropped.
+const std::size_t GATE_DATAGRAM_MOST = 2048;
 
 enum datagram_verdict {
     DATAGRAM_SWALLOWED,   // the link took it (STUN, a punch) or dropped it
@@ -101,8 +109,15 @@ public:
                        uint32_t now, uint32_t idle_ms);
 
 private:
-    // ...
+    int open_alias(const Endpoint &remote, uint32_t now);
+    void close_alias(int slot);
+    void hear_port(const Hear &hear, uint32_t now);
+    void drain_alias(int slot, uint32_t now);
+
     int socket_ = -1;
     int port_ = 0;
     bool dual_stack_ = false;
+    AliasTable table_;
+    std::vector<int> alias_sockets_;   // each slot's socket, -1 while the slot is free
+    LoopbackAddress enet_;             // port 0 until behind() is told
 };

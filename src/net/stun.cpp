@@ -1,4 +1,4 @@
-// The STUN servers asked through ENet's socket: libnice's STUN code makes the Binding
+// The STUN servers asked through the game's port: libnice's STUN code makes the Binding
 // requests and reads the answers, this file sends them and times them. Each server is asked
 // once its name is found, again while it does not answer; the first one found is also asked
 // at TTL 1, 2 and 3, each its own request, to learn how many routers lie between this
@@ -6,10 +6,12 @@
 // again at a keepalive's pace while the game wants the router to keep its mapping.
 #include "stun.h"
 
-#include <enet/enet.h>
+#include "socket_address.h"
+
 #include <stun/usages/bind.h>
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -25,12 +27,33 @@ const uint16_t KNOWN_ATTRIBUTES[] = {STUN_ATTRIBUTE_MAPPED_ADDRESS,
                                      STUN_ATTRIBUTE_UNKNOWN_ATTRIBUTES,
                                      0};
 
-// Linux takes this for "the system's own TTL".
+// Linux takes this for "the system's own TTL" (and hop limit).
 const int DEFAULT_TTL = -1;
 
-bool set_ttl(int socket, int ttl)
+// The socket option that holds a datagram's TTL, by its family.
+struct TtlOption {
+    int level;
+    int name;
+};
+
+bool set_ttl(int socket, const TtlOption &option, int ttl)
 {
-    return setsockopt(socket, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) == 0;
+    return setsockopt(socket, option.level, option.name, &ttl, sizeof ttl) == 0;
+}
+
+// The servers are asked over IPv4: the outside address they tell is the IPv4 route's, and
+// a name's first address may well be an IPv6 one.
+bool ipv4_resolver(const std::string &name, IpAddress &ip)
+{
+    addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0)
+        return false;
+    ip = IpAddress::ipv4(ntohl(reinterpret_cast<const sockaddr_in *>(found->ai_addr)->sin_addr.s_addr));
+    freeaddrinfo(found);
+    return true;
 }
 
 // The address and port a Binding answer says the server saw, if it says one (IPv4).
@@ -80,27 +103,34 @@ struct StunProbe::Asked {
     bool answered = false;
     uint32_t seen_ip = 0;      // what this server saw, once answered
     uint16_t seen_port = 0;
+
+    Endpoint endpoint() const
+    {
+        return Endpoint{IpAddress::ipv4(ip), static_cast<uint16_t>(server.port)};
+    }
 };
 
-ttl_trouble send_datagram(int socket, uint32_t ip, uint16_t port, const uint8_t *data,
+ttl_trouble send_datagram(int socket, const Endpoint &to, const uint8_t *data,
                           std::size_t size, int ttl)
 {
+    sockaddr_storage address;
+    socklen_t address_length;
+    if (!socket_address(to, socket_family(socket), address, address_length))
+        return TTL_FINE;
+    // Linux applies IP_TTL to a dual-stack socket's IPv4 datagrams as well; an IPv6
+    // datagram's hop limit is an option of its own.
+    const TtlOption option = to.ip.v6 ? TtlOption{IPPROTO_IPV6, IPV6_UNICAST_HOPS}
+                                      : TtlOption{IPPROTO_IP, IP_TTL};
     int was = 0;
     socklen_t length = sizeof was;
     // A low datagram that left at full TTL could reach the other end's router too soon, and
     // make it hold the port: better none.
-    if (ttl > 0 && (getsockopt(socket, IPPROTO_IP, IP_TTL, &was, &length) != 0 ||
-                    !set_ttl(socket, ttl)))
+    if (ttl > 0 && (getsockopt(socket, option.level, option.name, &was, &length) != 0 ||
+                    !set_ttl(socket, option, ttl)))
         return TTL_NOT_LOWERED;
-    ENetAddress to;
-    to.host = htonl(ip);
-    to.port = port;
-    ENetBuffer buffer;
-    buffer.data = const_cast<uint8_t *>(data);
-    buffer.dataLength = size;
-    enet_socket_send(socket, &to, &buffer, 1);
-    // ENet never sets the TTL itself, so the system's default is what its traffic had.
-    if (ttl == 0 || set_ttl(socket, was) || set_ttl(socket, DEFAULT_TTL))
+    sendto(socket, data, size, 0, reinterpret_cast<const sockaddr *>(&address), address_length);
+    // The game never sets the TTL otherwise, so the system's default is what its traffic had.
+    if (ttl == 0 || set_ttl(socket, option, was) || set_ttl(socket, option, DEFAULT_TTL))
         return TTL_FINE;
     return TTL_LEFT_LOW;
 }
@@ -114,7 +144,7 @@ StunProbe::StunProbe(const std::vector<StunServer> &servers, uint32_t now, uint3
     for (const StunServer &server : servers) {
         auto asked = std::make_unique<Asked>();
         asked->server = server;
-        asked->lookup = std::make_unique<NameLookup>(server.name);
+        asked->lookup = std::make_unique<NameLookup>(server.name, ipv4_resolver);
         asked_.push_back(std::move(asked));
     }
     settle(now);
@@ -133,7 +163,9 @@ void StunProbe::step(int socket, uint32_t now)
         probing = probing || asked->requests.size() > 1;
     for (const auto &asked : asked_) {
         if (!asked->located && !asked->missing && asked->lookup->done()) {
-            asked->located = asked->lookup->found(asked->ip);
+            IpAddress found;
+            asked->located = asked->lookup->found(found);
+            asked->ip = found.v4;
             asked->missing = !asked->located;
             if (asked->located) {
                 const int ttls = probing ? 0 : STUN_PROBE_TTLS;
@@ -148,8 +180,7 @@ void StunProbe::step(int socket, uint32_t now)
             if (request.answered || (request.sent && now - request.sent_at < STUN_RESEND_MS))
                 continue;
             report_.ttl = std::max(report_.ttl,
-                                   send_datagram(socket, asked->ip,
-                                                 static_cast<uint16_t>(asked->server.port),
+                                   send_datagram(socket, asked->endpoint(),
                                                  request.bytes.data(), request.bytes.size(),
                                                  request.ttl));
             request.sent = true;
@@ -222,8 +253,7 @@ void StunProbe::keep_asking(int socket, uint32_t now)
     }
     if (!again_ || (again_->sent && now - again_->sent_at < STUN_RESEND_MS))
         return;
-    send_datagram(socket, keeper_->ip, static_cast<uint16_t>(keeper_->server.port),
-                  again_->bytes.data(), again_->bytes.size());
+    send_datagram(socket, keeper_->endpoint(), again_->bytes.data(), again_->bytes.size());
     again_->sent = true;
     again_->sent_at = now;
 }

@@ -1,7 +1,7 @@
 // The socket's TTL around a low datagram, on a system that will not lower it, or will not set
 // it back: this program's own setsockopt stands in front of the C library's and refuses the
-// IP_TTL values a case names. The datagrams go to a socket of the test's on 127.0.0.1, which
-// reads the TTL each one arrived with.
+// IP_TTL (and IPv6 hop limit) values a case names. The datagrams go to a socket of the test's
+// on 127.0.0.1 or ::1, which reads the TTL each one arrived with.
 #include "link_helpers.h"
 
 #include "stun.h"
@@ -40,8 +40,9 @@ extern "C" int setsockopt(int fd, int level, int name, const void *value, sockle
 {
     using real_setsockopt = int (*)(int, int, int, const void *, socklen_t);
     static const auto real = reinterpret_cast<real_setsockopt>(dlsym(RTLD_NEXT, "setsockopt"));
-    if (level == IPPROTO_IP && name == IP_TTL && length == sizeof(int) &&
-        refuses(*static_cast<const int *>(value))) {
+    const bool ttl = (level == IPPROTO_IP && name == IP_TTL) ||
+                     (level == IPPROTO_IPV6 && name == IPV6_UNICAST_HOPS);
+    if (ttl && length == sizeof(int) && refuses(*static_cast<const int *>(value))) {
         errno = EPERM;
         return -1;
     }
@@ -50,31 +51,52 @@ extern "C" int setsockopt(int fd, int level, int name, const void *value, sockle
 
 namespace {
 
-int ttl_of(int fd)
+// The TTL a socket gives its IPv4 datagrams, or its IPv6 hop limit.
+int ttl_of(int fd, bool v6 = false)
 {
     int ttl = 0;
     socklen_t length = sizeof ttl;
-    EXPECT_EQ(getsockopt(fd, IPPROTO_IP, IP_TTL, &ttl, &length), 0);
+    EXPECT_EQ(getsockopt(fd, v6 ? IPPROTO_IPV6 : IPPROTO_IP, v6 ? IPV6_UNICAST_HOPS : IP_TTL, &ttl,
+                         &length), 0);
     return ttl;
 }
 
-// A UDP socket on 127.0.0.1 that reads the TTL of what arrives.
+// A UDP socket on 127.0.0.1 (or ::1) that reads the TTL (hop limit) of what arrives.
 class Receiver {
 public:
-    Receiver()
+    explicit Receiver(bool v6_ = false) : v6(v6_), fd(socket(v6_ ? AF_INET6 : AF_INET, SOCK_DGRAM, 0))
     {
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
+        sockaddr_storage address = {};
+        socklen_t length = sizeof(sockaddr_in);
+        if (v6) {
+            reinterpret_cast<sockaddr_in6 *>(&address)->sin6_family = AF_INET6;
+            reinterpret_cast<sockaddr_in6 *>(&address)->sin6_addr = in6addr_loopback;
+            length = sizeof(sockaddr_in6);
+        } else {
+            reinterpret_cast<sockaddr_in *>(&address)->sin_family = AF_INET;
+            reinterpret_cast<sockaddr_in *>(&address)->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        }
         const int on = 1;
-        if (fd < 0 || setsockopt(fd, IPPROTO_IP, IP_RECVTTL, &on, sizeof on) != 0 ||
-            bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        if (fd < 0 ||
+            setsockopt(fd, v6 ? IPPROTO_IPV6 : IPPROTO_IP, v6 ? IPV6_RECVHOPLIMIT : IP_RECVTTL, &on,
+                       sizeof on) != 0 ||
+            bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
             getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            ADD_FAILURE() << "no UDP socket on 127.0.0.1";
-        port = ntohs(address.sin_port);
+            ADD_FAILURE() << "no UDP socket on " << (v6 ? "::1" : "127.0.0.1");
+        port = ntohs(v6 ? reinterpret_cast<sockaddr_in6 *>(&address)->sin6_port
+                        : reinterpret_cast<sockaddr_in *>(&address)->sin_port);
     }
     ~Receiver() { close(fd); }
+
+    // Where the datagrams are sent.
+    Endpoint endpoint() const
+    {
+        if (!v6)
+            return Endpoint{IpAddress::ipv4(INADDR_LOOPBACK), port};
+        Ipv6Bytes loopback{};
+        loopback[15] = 1;
+        return Endpoint{IpAddress::ipv6(loopback), port};
+    }
 
     // The next datagram's first byte and the TTL it arrived with; false when none came
     // within the bound.
@@ -96,12 +118,14 @@ public:
         first = data[0];
         ttl = 0;
         for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
-            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL)
+            if ((c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL) ||
+                (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_HOPLIMIT))
                 ttl = *reinterpret_cast<const int *>(CMSG_DATA(c));
         return true;
     }
 
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    const bool v6;
+    const int fd;
     uint16_t port = 0;
 };
 
@@ -110,14 +134,52 @@ protected:
     void TearDown() override { refused = REFUSE_NONE; }
 };
 
+// The game's port: an IPv4 socket where the system has no IPv6, else a dual-stack one, which
+// sends IPv4 datagrams (under IP_TTL, which Linux applies to them too) and IPv6 ones (under
+// their hop limit).
+struct Family {
+    const char *what;
+    bool dual_stack;   // the sending socket's
+    bool v6;           // the datagram's
+};
+
+void PrintTo(const Family &family, std::ostream *out) { *out << family.what; }
+
+class LowDatagram : public TtlTest, public ::testing::WithParamInterface<Family> {};
+
+bool has_ipv6_loopback()
+{
+    const int fd = socket(AF_INET6, SOCK_DGRAM, 0);
+    sockaddr_in6 address = {};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    close(fd);
+    return bound;
+}
+
+int sending_socket(bool dual_stack)
+{
+    const int fd = socket(dual_stack ? AF_INET6 : AF_INET, SOCK_DGRAM, 0);
+    const int off = 0;
+    if (dual_stack) {
+        EXPECT_EQ(setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off), 0);
+    }
+    return fd;
+}
+
 // A low datagram is sent at its TTL and the socket set back, or not sent at all; a socket
 // that cannot be set back is tried at the system's default, and said to be left low only
 // when that fails too. A marker at the system's TTL follows each, so that a datagram that
 // was not sent is told from one that is slow.
-TEST_F(TtlTest, ALowDatagramNeverLeavesTheSocketLowUnseen)
+TEST_P(LowDatagram, NeverLeavesTheSocketLowUnseen)
 {
-    const int system_ttl = ttl_of(Receiver().fd);
+    const Family family = GetParam();
+    if (family.v6 && !has_ipv6_loopback())
+        GTEST_SKIP() << "this system has no ::1";
+    const int system_ttl = ttl_of(Receiver(family.v6).fd, family.v6);
     const int own_ttl = system_ttl - 7;   // the socket's, before the low datagram
+    const int level = family.v6 ? IPPROTO_IPV6 : IPPROTO_IP, name = family.v6 ? IPV6_UNICAST_HOPS : IP_TTL;
     const struct {
         const char *what;
         int refuse;
@@ -131,15 +193,15 @@ TEST_F(TtlTest, ALowDatagramNeverLeavesTheSocketLowUnseen)
         {"neither setting back nor the default", REFUSE_BACK | REFUSE_DEFAULT, TTL_LEFT_LOW, true, 2},
     };
     for (const auto &c : cases) {
-        Receiver receiver;
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        ASSERT_EQ(setsockopt(fd, IPPROTO_IP, IP_TTL, &own_ttl, sizeof own_ttl), 0);
+        Receiver receiver(family.v6);
+        const int fd = sending_socket(family.dual_stack);
+        ASSERT_EQ(setsockopt(fd, level, name, &own_ttl, sizeof own_ttl), 0);
         refused = c.refuse;
         const uint8_t low = 'L', marker = 'M';
-        EXPECT_EQ(send_datagram(fd, INADDR_LOOPBACK, receiver.port, &low, 1, 2), c.trouble) << c.what;
+        EXPECT_EQ(send_datagram(fd, receiver.endpoint(), &low, 1, 2), c.trouble) << c.what;
         refused = REFUSE_NONE;
-        EXPECT_EQ(ttl_of(fd), c.ttl_after) << c.what;
-        ASSERT_EQ(send_datagram(fd, INADDR_LOOPBACK, receiver.port, &marker, 1), TTL_FINE) << c.what;
+        EXPECT_EQ(ttl_of(fd, family.v6), c.ttl_after) << c.what;
+        ASSERT_EQ(send_datagram(fd, receiver.endpoint(), &marker, 1), TTL_FINE) << c.what;
         uint8_t first = 0;
         int ttl = 0;
         ASSERT_TRUE(receiver.next(first, ttl)) << c.what;
@@ -153,6 +215,15 @@ TEST_F(TtlTest, ALowDatagramNeverLeavesTheSocketLowUnseen)
         close(fd);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, LowDatagram,
+                         ::testing::Values(Family{"IPv4 socket", false, false},
+                                           Family{"dual-stack socket, IPv4 datagram", true, false},
+                                           Family{"dual-stack socket, IPv6 datagram", true, true}),
+                         [](const ::testing::TestParamInfo<Family> &info) {
+                             return std::string(info.param.dual_stack ? "DualStack" : "Ipv4Socket") +
+                                    (info.param.v6 ? "Ipv6" : "Ipv4");
+                         });
 
 // The host's punch on such a system: the player reads why on the status line (the news),
 // and standard error says it too; a punch that could not go low does not go at all until
