@@ -43,8 +43,10 @@ const Choice CHOICES[] = {
 };
 const int CHOICE_COUNT = static_cast<int>(std::size(CHOICES));
 
-// The Join screen's field: wide enough for a code or a long host name with its port,
-// and within a 640 x 480 window, which shows the middle of the layout.
+// The Join screen's field: wide enough for a code or a long host name with its port (a
+// 59-character code with the host's IPv6 address takes about 400 of its 583 pixels for
+// text, and 60 of the widest capital under 580), and within a 640 x 480 window, which
+// shows the middle of the layout.
 const Box FIELD = {100, 250, 699, 285};
 
 ScreenPoint pointer_in_layout(const Input &input)

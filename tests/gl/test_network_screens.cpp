@@ -230,6 +230,8 @@ struct Row {
     std::string note = "";   // how the field's note begins once Enter is pressed; none when empty
 };
 
+// An invite code that carries the host's IPv6 address too.
+const char *const LONG_CODE = "45G0-0012-DS5M-F4HW-1XJ0-08DQ-0000-0000-0000-0000-0010-4VJ3";
 const std::string LONG_NAME = "a-host-name-that-goes-on.and-on.for-longer-than-the-field.example.org";
 
 class NetworkScreens : public testing::Test {
@@ -285,6 +287,8 @@ TEST_F(NetworkScreens, TheJoinFieldEditsAsThePlayerExpects)
          {with_ctrl(XK_v)}, filling},
         {"a code typed and pasted with spaces for dashes keeps them", "", "QQM2 7R3M\n", nullptr,
          {typed("K3X9 "), with_ctrl(XK_v)}, "K3X9 QQM2 7R3M"},
+        {"an invite code with the host's IPv6 address, 59 characters, is pasted whole", "",
+         LONG_CODE, nullptr, {with_ctrl(XK_v)}, LONG_CODE},
         {"keys that are not characters type nothing", "ab", nullptr, nullptr,
          {key_tap(XK_Left), key_tap(XK_Right), key_tap(XK_Up), key_tap(XK_Down), key_tap(XK_Home),
           key_tap(XK_End), key_tap(XK_Delete), key_tap(XK_Insert), key_tap(XK_Tab), key_tap(XK_Prior),
