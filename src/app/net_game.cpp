@@ -335,7 +335,8 @@ Network start_network(const LaunchOptions &options)
         invitation.secret = options.invite_secret;
         invitation.reply_needed = options.reply_needed;
         invitation.stun_servers = options.stun_servers;
-        invitation.host_ipv6 = options.host_ipv6;
+        if (read_ip(options.invite_ipv6, invitation.host_ipv6.ip))
+            invitation.host_ipv6.port = static_cast<uint16_t>(options.invite_ipv6_port);
         network.link = NetLink::join(options.address, options.port, invitation);
         return network;
     }

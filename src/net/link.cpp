@@ -317,7 +317,7 @@ std::unique_ptr<NetLink> NetLink::join(const std::string &name, int port,
     const uint16_t own_port = static_cast<uint16_t>(gate->port());
     std::unique_ptr<NetLink> link(new NetLink(false, port, std::move(gate), host, version, 0));
     link->host_name_ = name;
-    link->host_.port = static_cast<uint16_t>(port);
+    link->host_at_.port = static_cast<uint16_t>(port);
     link->invitation_ = invitation;
     if (dual_stack && !invitation.host_ipv6.ip.empty())
         link->own_ipv6_ = {ipv6_towards(invitation.host_ipv6.ip.bytes), own_port};
@@ -495,7 +495,7 @@ bool NetLink::look_up()
         return false;
     }
     located_ = true;
-    if (!lookup_->found(host_.ip)) {
+    if (!lookup_->found(host_at_.ip)) {
         std::lock_guard<std::mutex> guard(lock_);
         state_ = LINK_CLOSED;
         problem_ = "Cannot find the host " + host_name_;
@@ -503,8 +503,8 @@ bool NetLink::look_up()
     }
     {
         std::lock_guard<std::mutex> guard(lock_);
-        peer_address_ = ip_text(host_.ip);
-        if (host_.ip.v6)
+        peer_address_ = ip_text(host_at_.ip);
+        if (host_at_.ip.v6)
             route_ = ROUTE_IPV6;
     }
     // Behind a router that opens nothing, a knock would only be turned away: the host's
@@ -545,7 +545,7 @@ void NetLink::guest_punch()
     const StunReport &report = stun_->report();
     if (report.state == STUN_ASKING)
         return;
-    const bool by_ipv4 = report.state == STUN_FOUND && !host_.ip.v6 && !host_.ip.empty();
+    const bool by_ipv4 = report.state == STUN_FOUND && !host_at_.ip.v6 && !host_at_.ip.empty();
     const bool by_ipv6 = by_both_ipv6();
     if (!by_ipv4 && !by_ipv6) {
         punching_ = false;
@@ -564,7 +564,7 @@ void NetLink::guest_punch()
     if (punched_at_ != 0 && now - punched_at_ < GUEST_PUNCH_INTERVAL_MS)
         return;
     if (by_ipv4)
-        punch_to({host_.ip, static_cast<uint16_t>(port)}, punch_ttl(report));
+        punch_to({host_at_.ip, static_cast<uint16_t>(port)}, punch_ttl(report));
     if (by_ipv6)
         punch_to(invitation_.host_ipv6, 0);
     punched_at_ = now ? now : 1;
@@ -586,11 +586,11 @@ bool NetLink::knock_at_heard()
         enet_time_get() - heard_at_ < IPV6_PREFERENCE_MS)
         return false;
     punching_ = false;
-    host_ = heard_from_;
+    host_at_ = heard_from_;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        peer_address_ = ip_text(host_.ip);
-        route_ = host_.ip.v6 ? ROUTE_IPV6 : ROUTE_PUNCH;
+        peer_address_ = ip_text(host_at_.ip);
+        route_ = host_at_.ip.v6 ? ROUTE_IPV6 : ROUTE_PUNCH;
     }
     knock();
     return true;
@@ -609,8 +609,8 @@ void NetLink::learn_reply(const StunReport &report)
     if (reply_since_ == 0) {
         const enet_uint32 now = enet_time_get();
         reply_since_ = now ? now : 1;
-        if (!host_.ip.v6 && !host_.ip.empty())
-            local_ip_ = address_towards(host_.ip.v4, host_.port);
+        if (!host_at_.ip.v6 && !host_at_.ip.empty())
+            local_ip_ = address_towards(host_at_.ip.v4, host_at_.port);
     }
     const bool found = report.state == STUN_FOUND;
     const bool ipv6 = by_both_ipv6();
@@ -715,7 +715,7 @@ bool NetLink::punch_from_host(const Endpoint &from) const
 {
     if (from.ip.v6)
         return from == invitation_.host_ipv6;
-    if (from.ip == host_.ip && from.port == port)
+    if (from.ip == host_at_.ip && from.port == port)
         return true;
     return local_ip_ != 0 && ipv4_in_one_unreachable_block(from.ip.v4, local_ip_);
 }
@@ -1201,7 +1201,7 @@ void NetLink::on_disconnect(ENetPeer *peer, uint32_t reason, const std::string &
                             ? other_player(is_host) + " could not read this game's messages"
                             : other_player(is_host) + " has left");
         else if (!is_host && now == LINK_CONNECTING)
-            end_session("Cannot reach the host " + endpoint_text(host_));
+            end_session("Cannot reach the host " + endpoint_text(host_at_));
         else if (now == LINK_AWAY)
             peer_ = nullptr;   // a knock of the guest's on its way back: it knocks again
         return;
@@ -1210,7 +1210,7 @@ void NetLink::on_disconnect(ENetPeer *peer, uint32_t reason, const std::string &
     if (now == LINK_PLAYING) {
         go_away();
     } else if (!is_host && now == LINK_CONNECTING) {
-        end_session("Cannot reach the host " + endpoint_text(host_));
+        end_session("Cannot reach the host " + endpoint_text(host_at_));
     } else {
         peer_ = nullptr;
     }
@@ -1258,7 +1258,7 @@ void NetLink::go_away()
 void NetLink::knock()
 {
     LoopbackAddress alias;
-    if (!gate_->alias_for(host_, alias, enet_time_get())) {
+    if (!gate_->alias_for(host_at_, alias, enet_time_get())) {
         end_session("No connection could be started");
         return;
     }
@@ -1269,7 +1269,7 @@ void NetLink::knock()
     uint32_t data = connect_data(version_);
     if (greeting_ == HELLO_RETURN)
         data = knock_tag(ticket_key(ticket_));
-    else if (invitation_.with_code && !unreachable_from_internet(host_.ip))
+    else if (invitation_.with_code && !unreachable_from_internet(host_at_.ip))
         data = knock_tag(guest_invite_);
     peer_ = enet_host_connect(host_, &address, 1, data);
     knocked_at_ = enet_time_get();

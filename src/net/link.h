@@ -252,7 +252,7 @@ private:
     std::string host_name_;
     std::unique_ptr<NameLookup> lookup_;
     bool located_ = false;
-    Endpoint host_;                 // the host's address, once found, and its port: the
+    Endpoint host_at_;              // the host's address, once found, and its port: the
                                     // code's, or where its punch came from
     Invitation invitation_;
     ProofKey guest_invite_;         // the invite code's key, made before the first knock

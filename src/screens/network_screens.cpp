@@ -175,6 +175,11 @@ void draw_join_screen(Context &ctx, const TextField &field, const std::string &r
     end_page(ctx);
 }
 
+// The longest code that fits one line of the large type (an invite code without IPv6 has
+// 23 characters), and the height of a second line.
+const std::size_t SHORT_CODE_MOST = 30;
+const int CODE_LINE_GAP = 42;
+
 void draw_invite_screen(Context &ctx, const InviteView &view, const std::string &copy_note,
                         const std::string &esc_words)
 {
@@ -185,12 +190,18 @@ void draw_invite_screen(Context &ctx, const InviteView &view, const std::string 
     } else {
         write_centred(ctx, FNT_MENU_SMALL, "Your invite code: player 2 types it into Join a game",
                       210, HINT_INK);
-        write_centred(ctx, FNT_RESULT_LARGE, view.code, 245, WHITE);
+        // A code with an IPv6 address is three times as long: two lines, split at a dash.
+        const std::string::size_type split =
+            view.code.size() > SHORT_CODE_MOST ? view.code.find('-', view.code.size() / 2 - 2) : std::string::npos;
+        const int below = split == std::string::npos ? 0 : CODE_LINE_GAP;
+        write_centred(ctx, FNT_RESULT_LARGE, view.code.substr(0, split), 245, WHITE);
+        if (below)
+            write_centred(ctx, FNT_RESULT_LARGE, view.code.substr(split + 1), 245 + below, WHITE);
         if (view.reply_wanted)
             write_centred(ctx, FNT_MENU_SMALL,
                           "Player 2's game then shows a reply code: type it into this window at the menu",
-                          295, HINT_INK);
-        write_centred(ctx, FNT_MENU_SMALL, copy_note, 320, REASON_INK);
+                          295 + below, HINT_INK);
+        write_centred(ctx, FNT_MENU_SMALL, copy_note, 320 + below, REASON_INK);
     }
     const std::string keys = "Enter or a click goes on to the menu - " + esc_words;
     write_centred(ctx, FNT_MENU_SMALL, view.code.empty() ? keys : "C copies the code - " + keys,
