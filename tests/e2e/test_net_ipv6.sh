@@ -23,14 +23,14 @@ REPLY_SHAPE=$INVITE_SHAPE
 # The longest code the Join field holds, dashes included.
 JOIN_FIELD=60
 
-# code_carries KIND CODE WHOSE ENDPOINT : the code (invite or reply), read by the game's
-# own decoder, holds this IPv6 endpoint ("[ADDR]:PORT", PORT a pattern) and fits the
-# Join field.
+# code_carries KIND CODE WHOSE ADDRESS PORT : the code (invite or reply), read by the
+# game's own decoder, holds this IPv6 address with a port that matches the pattern PORT,
+# and fits the Join field.
 code_carries() {
     local held
     held=$("$READ_CODE" "$1" "$2") || fail "the $3's $1 code $2 cannot be read: $held"
-    grep -qx "ipv6 $4" <<<"$held" ||
-        fail "the $1 code carries no IPv6 address of the $3's ($4): it holds $(tr '\n' ' ' <<<"$held")"
+    grep -qx "ipv6 \[$4\]:$5" <<<"$held" ||
+        fail "the $1 code carries no IPv6 address of the $3's ([$4]:$5): it holds $(tr '\n' ' ' <<<"$held")"
     [ "${#2}" -le "$JOIN_FIELD" ] || fail "the $3's $1 code has ${#2} characters, more than the Join field's $JOIN_FIELD: $2"
     note "the $3's $1 code holds $(tr '\n' ' ' <<<"$held")"
 }
@@ -38,9 +38,9 @@ code_carries() {
 eval "plain_$(declare -f host_hosts)"
 host_hosts() {
     plain_host_hosts
-    code_carries invite "$INVITE" host "\[$HOST_IP6\]:$NET_PORT"
+    code_carries invite "$INVITE" host "$HOST_IP6" "$NET_PORT"
 }
-reply_carries_guest_ipv6() { code_carries reply "$REPLY" guest "\[$GUEST_IP6\]:[1-9][0-9]*"; }
+reply_carries_guest_ipv6() { code_carries reply "$REPLY" guest "$GUEST_IP6" "[1-9][0-9]*"; }
 
 # The lines of either game's standard output that name the route as IPv6.
 said_over_ipv6() { grep -H "over IPv6" "$host_SCRATCH/stdout" "$guest_SCRATCH/stdout"; }
