@@ -102,9 +102,12 @@ lab_link() {
 # it is free, one outside port for every destination; `random` gives each destination a
 # port of its own (a symmetric NAT). From outside it lets in only answers, and what
 # miniupnpd maps (its chains are here, empty until it runs: Debian's nft_init.sh cannot run,
-# the functions file it reads is missing).
+# the functions file it reads is missing). IPv6, where the home has it, is forwarded
+# through the same stateful filter and never translated: the home's addresses are its own,
+# and only answers to what the home sent come in.
 lab_router() {
     in_ns "$LAB-$1" sysctl -qw net.ipv4.ip_forward=1
+    in_ns "$LAB-$1" sysctl -qw net.ipv6.conf.all.forwarding=1
     in_ns "$LAB-$1" nft -f - <<EOF || fail "cannot load the nftables rules of $1"
 table inet filter {
     chain miniupnpd {
@@ -126,7 +129,7 @@ table inet filter {
     chain postrouting {
         type nat hook postrouting priority 100; policy accept;
         jump postrouting_miniupnpd
-        oifname "$LAB-$3" masquerade ${4:-}
+        oifname "$LAB-$3" meta nfproto ipv4 masquerade ${4:-}
     }
 }
 EOF
@@ -178,20 +181,46 @@ lab_stun() {
     done
 }
 
+# lab_ipv6 NS IF ADDR/LENGTH : an IPv6 address on a cable's end in that namespace, usable
+# at once: no duplicate address detection, whose wait would race the test.
+lab_ipv6() {
+    ip -n "$LAB-$1" -6 addr add "$3" dev "$LAB-$2" nodad || fail "cannot give $3 to $2 in $1"
+}
+
+# lab_home_ipv6 HOME HOME_IF ROUTER INSIDE_IF OUTSIDE_IF INET_IF PREFIX UPLINK : the home's
+# own /64, PREFIX::/64, the home at ::2 and its router at ::1; the router's cable to the
+# internet UPLINK::/64 (router ::1, internet ::fe), and the internet's route to the home.
+lab_home_ipv6() {
+    lab_ipv6 "$1" "$2" "$7::2/64"
+    lab_ipv6 "$3" "$4" "$7::1/64"
+    lab_ipv6 "$3" "$5" "$8::1/64"
+    lab_ipv6 inet "$6" "$8::fe/64"
+    ip -n "$LAB-$1" -6 route add default via "$7::1"
+    ip -n "$LAB-$3" -6 route add default via "$8::fe"
+    ip -n "$LAB-inet" -6 route add "$7::/64" via "$8::1"
+}
+
 # The two homes of the tests of hole punching, each behind a home router, with the
 # internet between their routers:
 #   home (198.51.100.2) - router (11.0.1.1) - inet (STUN 11.0.2.1, 11.0.2.2)
 #   inet - grouter (11.0.3.1) - ghome (203.0.113.2)
-# lab_two_homes [random] [provider] : `random` makes the host's router symmetric;
-# `provider` puts the guest's home router behind a provider's NAT, its outside
-# 100.64.0.2 on the provider's inside, the provider's outside 11.0.3.1:
+# lab_two_homes [random] [symmetric] [provider] [ipv6] : `random` makes the host's router
+# symmetric, `symmetric` both routers; `provider` puts the guest's home router behind a
+# provider's NAT, its outside 100.64.0.2 on the provider's inside, the provider's outside
+# 11.0.3.1:
 #   ghome (203.0.113.2) - grouter (100.64.0.2) - prov (11.0.3.1) - inet
+# `ipv6` gives each home a /64 of the documentation range as well, routed by the internet
+# and let through each router's stateful filter (only answers come in); STUN stays IPv4:
+#   home (2001:db8:a::2) - router - inet - grouter - ghome (2001:db8:b::2)
 # Each router is one hop, and so is the internet: a packet sent with TTL 2 passes its own
 # router and ends at the internet's router (or at the provider's, behind two NATs).
 lab_two_homes() {
-    local host_nat= provider=
+    local host_nat= guest_nat= provider= ipv6=
     [[ " $* " = *" random "* ]] && host_nat=random
+    [[ " $* " = *" symmetric "* ]] && host_nat=random guest_nat=random
     [[ " $* " = *" provider "* ]] && provider=1
+    [[ " $* " = *" ipv6 "* ]] && ipv6=1
+    [ -n "$provider" ] && [ -n "$ipv6" ] && fail "lab_two_homes: this lab has no IPv6 behind a provider's NAT"
     HOST_IP=198.51.100.2 HOST_OUTSIDE=11.0.1.1 GUEST_IP=203.0.113.2 GUEST_OUTSIDE=11.0.3.1
     lab_namespace home router inet ghome grouter
     in_ns "$LAB-inet" sysctl -qw net.ipv4.ip_forward=1
@@ -213,11 +242,18 @@ lab_two_homes() {
         lab_link grouter gro 11.0.3.1/24 inet i3 11.0.3.254/24
         ip -n "$LAB-grouter" route add default via 11.0.3.254
     fi
-    lab_router grouter gri gro
+    lab_router grouter gri gro $guest_nat
+    local around= v6=
+    if [ -n "$ipv6" ]; then
+        HOST_IP6=2001:db8:a::2 GUEST_IP6=2001:db8:b::2
+        in_ns "$LAB-inet" sysctl -qw net.ipv6.conf.all.forwarding=1
+        lab_home_ipv6 home h router ri ro i1 2001:db8:a 2001:db8:ff01
+        lab_home_ipv6 ghome gh grouter gri gro i3 2001:db8:b 2001:db8:ff03
+        v6="; IPv6 host $HOST_IP6, guest $GUEST_IP6, behind stateful filters"
+    fi
     lab_stun inet
-    local around=
     [ -n "$provider" ] && around=", then a provider's NAT"
-    note "host $HOST_IP behind a ${host_nat:-plain} masquerade, $HOST_OUTSIDE outside; guest $GUEST_IP behind a router$around, $GUEST_OUTSIDE outside; STUN at $STUN_1 and $STUN_2"
+    note "host $HOST_IP behind a ${host_nat:-plain} masquerade, $HOST_OUTSIDE outside; guest $GUEST_IP behind a ${guest_nat:-plain} masquerade$around, $GUEST_OUTSIDE outside$v6; STUN at $STUN_1 and $STUN_2"
 }
 
 # One home with both players behind its router, as in one house (or on one provider's
@@ -248,4 +284,44 @@ lab_one_router() {
     lab_router router br ro
     lab_stun inet
     note "host $HOST_IP and guest $GUEST_IP behind one plain masquerade, $HOST_OUTSIDE outside; STUN at $STUN_1 and $STUN_2"
+}
+
+# lab_probe_punch NAME GUEST_OPTIONS HOST_OPTIONS : nat_probe.py's punch between the two
+# homes of lab_two_homes, the guest's started first; what each printed lands in
+# $LAB_DIR/NAME/guest.out and host.out.
+lab_probe_punch() {
+    local d=$LAB_DIR/$1 g
+    mkdir "$d"
+    # shellcheck disable=SC2086 # the options are lists of words
+    in_ns "$LAB-ghome" $NAT_PROBE punch --me guest --peer host --dir "$d" $2 >"$d/guest.out" 2>&1 &
+    g=$!
+    # shellcheck disable=SC2086
+    in_ns "$LAB-home" $NAT_PROBE punch --me host --peer guest --dir "$d" $3 >"$d/host.out" 2>&1
+    wait "$g"
+}
+
+# Self-checks of lab_two_homes, for a test to run before it counts on the lab.
+# With ipv6: each home's filter drops what the other home sends it unasked, and two homes
+# that send to each other at once (a punch) hear each other both ways.
+lab_check_ipv6_filters() {
+    local d=$LAB_DIR
+    lab_probe_punch unasked "--address [$GUEST_IP6]:40001 --port 40001 --listen-only --for 1.5" \
+        "--address [$HOST_IP6]:40000 --port 40000 --for 1.5"
+    grep -q "^heard nothing" "$d/unasked/guest.out" ||
+        fail "lab: the guest's IPv6 filter let in the host's packets unasked: $(cat "$d/unasked/guest.out")"
+    lab_probe_punch punched "--address [$GUEST_IP6]:40003 --port 40003" "--address [$HOST_IP6]:40002 --port 40002"
+    grep -q "^peer heard me" "$d/punched/guest.out" && grep -q "^peer heard me" "$d/punched/host.out" ||
+        fail "lab: an IPv6 punch between the homes did not get through both ways: guest: $(cat "$d/punched/guest.out"); host: $(cat "$d/punched/host.out")"
+    note "lab: IPv6 from the host unasked is dropped at the guest's filter; a punch gets through both ways"
+}
+
+# With symmetric: the two STUN servers see each home from one socket at two outside ports.
+lab_check_symmetric() {
+    local ns seen
+    for ns in home ghome; do
+        seen=$(in_ns "$LAB-$ns" $NAT_PROBE stun "$STUN_1" "$STUN_2" | awk '{ print $2 }')
+        [ "$(grep -Ecx '[0-9.]+:[0-9]+' <<<"$seen")" = 2 ] && [ "$(sort -u <<<"$seen" | grep -c .)" = 2 ] ||
+            fail "lab: the $ns's router is not symmetric: the STUN servers saw $(tr '\n' ' ' <<<"$seen")"
+    done
+    note "lab: both routers give each destination a port of their own"
 }

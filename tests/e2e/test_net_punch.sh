@@ -23,135 +23,7 @@ if [ "$(id -u)" != 0 ]; then
 fi
 
 source "$SOURCE_DIR/tests/e2e/nat_lab.sh"
-STUN_OPTIONS="--stun $STUN_1 --stun $STUN_2"
-# The host's status line across the whole window: what is typed into it may stand anywhere.
-STATUS_W=800
-# Pictures kept past the scratch folder of the game that showed them.
-KEPT=$(mktemp -d)
-eval "lab_$(declare -f net_cleanup)"
-net_cleanup() {
-    lab_net_cleanup
-    rm -rf "$KEPT"
-}
-trap net_cleanup EXIT
-
-# A line of this side's standard output that begins with this text; whether there is one.
-says() { grep -m1 "^$1" "$SCRATCH/stdout"; }
-has_said() { grep -q "^$1" "$SCRATCH/stdout"; }
-
-# The host at home, asking the lab's STUN servers (and its router, with ASK_ROUTER set):
-# its invite code lands in INVITE.
-host_hosts() {
-    GAME_NETNS=$LAB-home NET_OPTIONS=$STUN_OPTIONS start_side host FIXED_RAND=0,0,0,0,0,0
-    remember_menu
-    wait_until "the host's invite code" has_said "Invite code: "
-    local line
-    line=$(says "Invite code: ")
-    INVITE=$(sed -En 's/^Invite code: ([0-9A-Z]{4}(-[0-9A-Z]{4}){3}-[0-9A-Z]{3})( .*)?$/\1/p' <<<"$line")
-    [ -n "$INVITE" ] || fail "the host's invite line reads: $line"
-    note "the host printed: $line"
-}
-
-guest_joins() {
-    GAME_NETNS=$LAB-${GUEST_NS:-ghome} NET_OPTIONS=$STUN_OPTIONS GUEST_JOINS=$INVITE start_side guest
-}
-
-# This side's window, grabbed until two grabs in a row agree; the picture is FRAME.
-steady_frame() {
-    grab
-    cp "$FRAME" "$SCRATCH/frame_before.png"
-    grab
-    same_picture "$FRAME" "$SCRATCH/frame_before.png"
-}
-steady_status_line() {  # name
-    status_line "$1"
-    cp "$SCRATCH/status_$1.png" "$SCRATCH/status_before.png"
-    status_line "$1"
-    same_picture "$SCRATCH/status_$1.png" "$SCRATCH/status_before.png"
-}
-
-# The guest's screen once it is in and waits for the host to choose a match, as row 1
-# keeps it.
-guest_waiting() { grab && same_picture "$FRAME" "$KEPT/guest_waiting.png"; }
-
-# Exit on the host: exit code 0 and the goodbye text after whatever it printed before; the
-# guest is told that player 1 has left.
-both_leave() {
-    side host
-    click_exit
-    wait_for_exit
-    [ "$GAME_RC" = 0 ] || fail "the host ended with exit code $GAME_RC"
-    grep -q "Thank you for playing" "$SCRATCH/stdout" || fail "the host said: $(cat "$SCRATCH/stdout")"
-    side guest
-    wait_for_exit
-    [ "$(tail -n1 "$SCRATCH/stdout")" = "Player 1 has left" ] || fail "the guest said: $(cat "$SCRATCH/stdout")"
-}
-
-# The single game of test_net_internet.sh: the host's first numbers make both starting
-# aims hit, so player 1's shot wins it.
-play_single_game() {
-    side host
-    choose "$SINGLE_GAME"
-    wait_until "player 1's panel on the host" panel_of 1
-    side guest
-    wait_until "player 1's panel on the guest" panel_of 1
-    side host
-    fire_with_space
-    local s
-    for s in guest host; do
-        side $s
-        wait_until "the result screen on the $s" result_screen_shown
-        save_frame "${s}_result_$1"
-        expect_result_scores 1 0
-        expect_winner_line 1
-    done
-    note "$1: both show 1 - 0, PLAYER 1 WINS!"
-    side guest
-    dismiss_result
-    side host
-    dismiss_result
-    wait_until "the host's menu after the result" back_in_menu
-}
-
-# The guest joins by the host's code and prints its reply code; it is typed into the
-# host's window and Enter pressed. The guest must be in within 5 s of Enter, and not
-# before: the time from the press to the guest's waiting screen is judged by the grabs on
-# either side of the change, and the later bound must hold.
-join_by_reply_code() {  # row
-    host_hosts
-    wait_until "the host's status line to settle" steady_status_line before_reply
-    cp "$SCRATCH/status_before_reply.png" "$KEPT/status_reply_asked.png"
-    guest_joins
-    wait_until "the guest's reply code" has_said "Reply code: "
-    local line reply
-    line=$(says "Reply code: ")
-    reply=$(sed -En "s/^Reply code: (([0-9A-Z]{4}-){5}[0-9A-Z])  \(player 1 types it into the host's window\)$/\1/p" <<<"$line")
-    [ -n "$reply" ] || fail "the guest's reply line reads: $line"
-    note "the guest printed: $line"
-    wait_until "the guest's screen to settle" steady_frame
-    save_frame "guest_reply_code_$1"
-    guest_waiting && fail "the guest is in before the host has its reply code"
-
-    side host
-    park_pointer
-    [ -n "${NOBODYS_REPLY_FIRST:-}" ] && nothing_gets_through
-    xdotool type --delay 120 "$reply"
-    wait_until "the host's status line to show what was typed" status_line_is_not before_reply
-    wait_until "the host's status line to settle" steady_status_line typed
-    save_frame "host_reply_typed_$1"
-    side guest
-    guest_waiting && fail "the guest is in before Enter on the host"
-    side host
-    local pressed=$EPOCHREALTIME took
-    press_key Return
-    side guest
-    took=$(wait_until_timed "the guest to be in after Enter" "$pressed" guest_waiting)
-    awk -v t="${took#* }" 'BEGIN { exit !(t <= 5) }' ||
-        fail "the guest was in between $took s after Enter, not within 5 s"
-    side host
-    wait_until "the host's status line to say player 2 has joined" status_line_is_not typed
-    note "$1: reply code typed, Enter; the guest was in between $took s after it"
-}
+source "$SOURCE_DIR/tests/e2e/punch_lib.sh"
 
 # On the host, with the status line asking for a reply code (kept as before_reply): a
 # reply code of nobody's (11.0.1.2:40001 outside, 192.168.1.5:4977 at home) gets nothing
@@ -185,8 +57,7 @@ guest_joins
 side host
 wait_until "the host's status line to say player 2 has joined" status_line_is_not invite
 side guest
-wait_until "the guest's waiting screen" eval 'notice_shown && steady_frame'
-cp "$FRAME" "$KEPT/guest_waiting.png"
+wait_until "the guest's waiting screen" guest_waiting
 save_frame guest_waiting_upnp
 has_said "Reply code" && fail "the guest asked for a reply code where the router forwards the port: $(says "Reply code")"
 note "the router forwards the port: the guest joined by the invite code alone"
@@ -212,8 +83,8 @@ lab_reset
 lab_two_homes random
 GAME_NETNS=$LAB-home NET_OPTIONS=$STUN_OPTIONS start_side host FIXED_RAND=0,0,0,0,0,0
 window_at=$(seconds_since_start)
-wait_until "the host to say what works instead" eval 'grep -qi "player 2.*host.*forward\|forward.*player 2.*host" "$SCRATCH/stdout"'
-sentence=$(grep -i "player 2.*host.*forward\|forward.*player 2.*host" "$SCRATCH/stdout")
+wait_until "the host to say what works instead" eval 'what_works_instead >/dev/null'
+sentence=$(what_works_instead)
 # When the host wrote the line, not when a check on a loaded machine came round to see it.
 said_at=$(awk -v now="$(stat -c %.9Y "$SCRATCH/stdout")" -v then="$GAME_STARTED" 'BEGIN { printf "%.2f", now - then }')
 awk -v a="$window_at" -v b="$said_at" 'BEGIN { exit !(b - a <= 5) }' ||
@@ -237,6 +108,6 @@ lab_reset
 
 # 5. Both players behind the host's router.
 lab_one_router
-GUEST_NS=house NOBODYS_REPLY_FIRST=1 join_by_reply_code "one router"
+GUEST_NS=house BEFORE_TYPING=nothing_gets_through join_by_reply_code "one router"
 play_single_game "one router"
 both_leave

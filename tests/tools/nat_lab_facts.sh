@@ -21,12 +21,8 @@ stun_seen() {
 
 # punch GUEST_OPTIONS HOST_OPTIONS : one punch between the homes, what each side heard.
 punch() {
-    local d=$LAB_DIR/punch g
-    mkdir "$d"
-    in_ns "$LAB-ghome" $NAT_PROBE punch --me guest --peer host --dir "$d" --stun "$STUN_1" --port 40001 $1 >"$d/guest.out" 2>&1 &
-    g=$!
-    in_ns "$LAB-home" $NAT_PROBE punch --me host --peer guest --dir "$d" --stun "$STUN_1" --port 40000 $2 >"$d/host.out" 2>&1
-    wait "$g"
+    local d=$LAB_DIR/punch
+    lab_probe_punch punch "--stun $STUN_1 --port 40001 $1" "--stun $STUN_1 --port 40000 $2"
     echo "  guest: $(grep -v ^outside "$d/guest.out" | tr '\n' ' ')"
     echo "  host: $(grep -v ^outside "$d/host.out" | tr '\n' ' ')"
 }
