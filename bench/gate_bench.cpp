@@ -2,7 +2,9 @@
 // loopback in this one process, pass a small reliable message back and forth, first
 // straight to each other, then each behind a gate of its own (the guest reaching the host's
 // port over ::1 where the system has it, else over 127.0.0.1). Everything is serviced
-// without waiting, in one thread, so the time is the sockets' and the gates' work.
+// without waiting, in one thread, so the time is the sockets' and the gates' work. The
+// process's processor time is measured beside the wall clock: on a busy machine the wall
+// clock also counts what else ran.
 #include "gate.h"
 
 #include <enet/enet.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -81,8 +84,16 @@ bool ipv6_loopback()
     return bound;
 }
 
+double processor_seconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 struct Run {
     double seconds = 0;
+    double processor = 0;   // seconds of this process's processor time
     long datagrams = 0;   // that crossed a gate's port, inwards (each crosses one)
 };
 
@@ -106,6 +117,7 @@ Run round_trips(Host &host, Host &guest, const ENetAddress &connect_to, int roun
         }
     }
     const auto start = std::chrono::steady_clock::now();
+    const double processor_start = processor_seconds();
     for (int i = 0; i < round_trips; ++i) {
         guest.send();
         while (host.received == i)
@@ -115,6 +127,7 @@ Run round_trips(Host &host, Host &guest, const ENetAddress &connect_to, int roun
             serve();
     }
     Run run;
+    run.processor = processor_seconds() - processor_start;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return run;
 }
@@ -186,13 +199,14 @@ int main(int argc, char **argv)
         return 1;
     }
     const bool over_ipv6 = ipv6_loopback();
-    std::vector<double> straight, gated, added;
+    std::vector<double> straight, gated, added, added_processor;
     for (int round = 0; round < rounds; ++round) {
         const Run a = direct(count);
         const Run b = through_gates(count, over_ipv6);
         straight.push_back(a.seconds * 1e6 / count);
         gated.push_back(b.seconds * 1e6 / count);
         added.push_back((b.seconds - a.seconds) * 1e6 / static_cast<double>(b.datagrams));
+        added_processor.push_back((b.processor - a.processor) * 1e6 / static_cast<double>(b.datagrams));
         std::printf("round %d: %d round trips, %ld datagrams through the gates\n", round + 1, count,
                     b.datagrams);
     }
@@ -200,7 +214,8 @@ int main(int argc, char **argv)
                 median(straight), rounds);
     std::printf("round trip, through two gates (%s): %8.1f us\n", over_ipv6 ? "::1" : "127.0.0.1",
                 median(gated));
-    std::printf("added per datagram:                     %8.1f us\n", median(added));
+    std::printf("added per datagram:                     %8.1f us (processor time: %.1f us)\n",
+                median(added), median(added_processor));
     enet_deinitialize();
     return 0;
 }
