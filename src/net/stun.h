@@ -60,7 +60,8 @@ const uint32_t STUN_KEEPALIVE_MS = 15000;
 
 // Sends a datagram from the socket at this TTL (hop limit for IPv6; 0: the system's own),
 // then sets it back. The socket is the game's port's (an IPv4 or a dual-stack one): a
-// datagram of the game's that is not ENet's own.
+// datagram of the game's that is not ENet's own. An IPv4 socket sends nothing to an IPv6
+// endpoint (TTL_FINE: its TTL was never touched).
 ttl_trouble send_datagram(int socket, const Endpoint &to, const uint8_t *data,
                           std::size_t size, int ttl = 0);
 
