@@ -1362,4 +1362,5 @@ void NetLink::say_goodbye()
     // What the game sent last was not all acknowledged in time: the goodbye goes at once,
     // so that the other machine is told, rather than left to wait for this one to return.
     enet_peer_disconnect_now(peer_, LEFT_GOODBYE);
+    pump();
 }

@@ -82,7 +82,7 @@ struct Invitation {
     uint32_t punch_limit_ms = GUEST_PUNCH_LIMIT_MS;
     // The host's global IPv6 address and port, from the code, when it has one: a guest with
     // IPv6 of its own punches there too, and knocks there first.
-    Endpoint host_ipv6;
+    Endpoint host_ipv6 = Endpoint();
 };
 
 // A guest that heard the host's punch over IPv4 waits this long for one over IPv6 as well,

@@ -104,6 +104,9 @@ protected:
                  "ip -n " + stranger_space + " addr add 11.0.3.9/24 dev cable",
                  "ip -n " + host_space + " link set cable up",
                  "ip -n " + stranger_space + " link set cable up",
+                 // The game's ENet listens on loopback, behind its port.
+                 "ip -n " + host_space + " link set lo up",
+                 "ip -n " + stranger_space + " link set lo up",
              })
             ASSERT_EQ(std::system(command.c_str()), 0) << command;
         // The host of the fixture is on this machine's own network: this one is the internet's.
