@@ -49,9 +49,10 @@ test)
     status=0
     ctest --test-dir build --output-on-failure --no-tests=error -j "$(nproc)" || status=1
     # The same suite once more with the game built under AddressSanitizer and
-    # UndefinedBehaviorSanitizer: any report fails the test that met it.
+    # UndefinedBehaviorSanitizer: any report fails the test that met it. The longest plays
+    # (label long) ran above and are left out here.
     build_everything build-sanitize -DROVODORUVO_SANITIZE=ON
-    ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$(nproc)" || status=1
+    ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$(nproc)" -LE long || status=1
     exit "$status"
     ;;
 *)
