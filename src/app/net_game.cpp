@@ -134,8 +134,10 @@ std::string host_status(Context &ctx, NetLink &link, const PortMapping *router, 
         watch.punching = false;
         watch.reply = TextField(REPLY_FIELD_LIMIT);
         watch.reply_problem.clear();
-        const std::string joined = "player 2 has joined from " + link.peer_address() + way_in(link, router);
-        if (watch.joined != link.session()) {
+        const std::string way = way_in(link, router);
+        const std::string joined = "player 2 has joined from " + link.peer_address() + way;
+        // The way over the internet is told on standard output too, once a guest.
+        if (!way.empty() && watch.joined != link.session()) {
             say("P" + joined.substr(1));
             watch.joined = link.session();
         }
@@ -278,10 +280,9 @@ std::string guest_game(Context &ctx, NetLink &link, const LaunchOptions &options
             return "Cannot reach the host " + host;
         notice.draw(ctx, "Connecting to " + host, "ESC leaves");
     }
-    if (link.state() == LINK_PLAYING) {
-        const std::string way = route_words(link.route());
-        say("Joined player 1 at " + link.peer_address() + (way.empty() ? "" : " " + way));
-    }
+    const std::string way = route_words(link.route());
+    if (link.state() == LINK_PLAYING && !way.empty())
+        say("Joined player 1 at " + link.peer_address() + " " + way);
     for (;;) {
         Message message;
         // Whatever the host sent before its next match belongs to the last one.
