@@ -1292,7 +1292,12 @@ void NetLink::keep_knocking()
             enet_peer_reset(peer_);
             peer_ = nullptr;
         }
-        end_session(is_host ? "Player 2 has left" : "Lost the connection to player 1");
+        const char *const why = is_host ? "Player 2 has left" : "Lost the connection to player 1";
+        // Said on standard error too, as it happens: when a seat was let go is on record to
+        // the moment, however late a busy machine draws it.
+        std::fprintf(stderr, "rovodoruvo: %s: the seat was given up after %.1f s away\n", why,
+                     (now - away_since_) / 1000.0);
+        end_session(why);
         return;
     }
     if (is_host || now - knocked_at_ < RETURN_KNOCK_MS)

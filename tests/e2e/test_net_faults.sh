@@ -126,18 +126,26 @@ wait_until "the status line's seconds to count down" status_line_is_not waited_f
 save_frame player_2_waited_for
 note "ESC: the host at its menu, its status line counting down"
 
-given_up=$(E2E_TIMEOUT=90 wait_until_timed "the host to give player 2's seat up" "$killed" \
-    eval '! status_line_is_not left') || exit 1
-read -r before seen <<<"$given_up"
-save_frame player_2_left
+# The host says on standard error when it gives the seat up, and the kernel stamps the
+# moment of that write on the file: a check that waits on it can be late, the stamp cannot.
+# The line must be the last thing written, and the file unchanged while it is read, for the
+# stamp to be that line's.
+GIVEN_UP_LINE="rovodoruvo: Player 2 has left: the seat was given up after "
+seat_given_up_at() {
+    local stamp
+    stamp=$(stat -c %.9Y "$SCRATCH/stderr") &&
+        [[ $(tail -n 1 "$SCRATCH/stderr") == "$GIVEN_UP_LINE"*" s away" ]] &&
+        [ "$(stat -c %.9Y "$SCRATCH/stderr")" = "$stamp" ] && echo "$stamp"
+}
+E2E_TIMEOUT=90 wait_until "the host to say on standard error that it gave player 2's seat up" seat_given_up_at >/dev/null
+given_up=$(awk -v at="$(seat_given_up_at)" -v killed="$killed" 'BEGIN { printf "%.2f", at - killed }')
 # The seat is given up a minute after the connection was found lost, which was after the
-# kill and before the notice was seen. The seat was still kept when the last check that saw
-# it kept began: that is the time that shows it kept for a minute. The end of the first
-# check that saw it given up would count the check's own grab too.
-awk -v before="$before" 'BEGIN { exit !(before >= 60) }' ||
-    fail "the host gave player 2's seat up after $before to $seen s"
-awk -v before="$before" -v took="$took" 'BEGIN { exit !(before <= took + 63) }' ||
-    fail "the host still kept player 2's seat $before s after the kill, its notice seen after $took s"
-note "the host gave player 2's seat up after $before to $seen s, saying that player 2 has left"
+# kill and no later than the end of the grab that first showed the notice; the host's
+# service of its socket may come a moment after the minute is up.
+awk -v t="$given_up" -v took="$took" 'BEGIN { exit !(t >= 60 && t <= took + 63) }' ||
+    fail "the host gave player 2's seat up $given_up s after the kill, its notice seen $took s after it"
+wait_until "the host to tell that player 2 has left" eval '! status_line_is_not left'
+save_frame player_2_left
+note "the host gave player 2's seat up $given_up s after the kill, saying that player 2 has left"
 
 exit_from_menu

@@ -674,6 +674,54 @@ TEST_F(GuestsTest, SilentSquattersNeverKeepTheReturningGuestOut)
     EXPECT_EQ(host->session(), 1u);
 }
 
+// More knocks with the invite's tag than the host has room for (it has 16 slots), each
+// going silent once ENet lets it in: every one is answered at once, in the room of the
+// knock that has waited longest, while the guest in player 2's seat plays on. Only the
+// newest are still in when the greeting's limit is up, and are told so. A silent knock is
+// dropped after the greeting's limit anyway, so the room was full for the last knocks only
+// if they got in before the first could have gone: a round that a busy machine stretches
+// past that proves nothing, and another is tried.
+TEST_F(GuestsTest, ATaggedKnockFindsRoomAmongSilentTaggedKnocks)
+{
+    join();
+    const uint32_t tag = knock_tag(invite_key(host->invite_secret));
+    const int knocks_in_round = 24;
+    std::vector<std::unique_ptr<RawPeer>> knocks;
+    bool room_made = false;
+    for (int round = 0; round < 5 && !room_made; ++round) {
+        knocks.clear();
+        const auto first = std::chrono::steady_clock::now();
+        const auto room_may_free = first + std::chrono::milliseconds(GREETING_LIMIT_MS);
+        room_made = true;
+        // Two from each address, as many as the host takes from one; new addresses each round.
+        for (int i = 0; i < knocks_in_round && room_made; ++i) {
+            const std::string from = "127.0." + std::to_string(40 + round) + "." + std::to_string(1 + i / 2);
+            knocks.push_back(std::make_unique<RawPeer>("127.0.0.1", host->port, tag, from));
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                room_may_free - std::chrono::steady_clock::now());
+            room_made = left.count() > 0 && knocks.back()->wait_for(ENET_EVENT_TYPE_CONNECT, left.count()) &&
+                        std::chrono::steady_clock::now() < room_may_free;
+        }
+    }
+    ASSERT_TRUE(room_made) << "in five rounds the last of " << knocks_in_round
+                           << " tagged knocks was never let in before the first could have been dropped";
+    EXPECT_EQ(host->state(), LINK_PLAYING);
+    guest->send(numbered(7));
+    std::vector<uint16_t> at_host;
+    EXPECT_TRUE(numbers_until(*host, 7, at_host)) << "the seated guest's message did not reach the host";
+
+    // The newest half outlast the room made for them and are dropped for not greeting; the
+    // first knock made way for them long before, without a word.
+    const auto newest = knocks.end() - knocks_in_round / 2;
+    EXPECT_TRUE(within_seconds([&] {
+        for (auto &knock : knocks)
+            knock->poll();
+        return std::all_of(newest, knocks.end(), [](const auto &knock) { return knock->left_ == LEFT_FOREIGN; });
+    })) << "the newest knocks were not the ones left in the room";
+    EXPECT_EQ(knocks.front()->left_, 0u) << "the first knock was in the room to the end";
+    EXPECT_EQ(guest->state(), LINK_PLAYING);
+}
+
 // A STUN server of the test's own on 127.0.0.1 that tells each asker its own address, and
 // remembers the port the last request came from.
 class StunEcho {
