@@ -7,15 +7,20 @@ source "$SOURCE_DIR/tests/e2e/net_lib.sh"
 [ -x "${NET_PROBE:-}" ] || fail "NET_PROBE is not set to the probe program"
 
 # The command line: the usage on standard output for --help, on standard error with exit
-# code 2 for anything malformed, before any window opens.
+# code 2 for anything malformed, before any window opens; a host to join that cannot be
+# one is said first, in a line of its own.
 usage=$("$GAME_BINARY" --help) || fail "--help ended with exit code $?"
 grep -q -- "--join ADDRESS\[:PORT\]" <<<"$usage" || fail "--help printed: $usage"
-for malformed in "--hots" "--host --port 0" "--host --port 65536" "--join" "--join host:port" "--join a:1:2"; do
+for row in "--hots|" "--host --port 0|" "--host --port 65536|" "--join|" \
+           "--join host:port|A port is a number from 1 to 65535" "--join a:1:2|a:1:2 is not an IPv6 address"; do
+    malformed=${row%%|*} problem=${row#*|}
     # shellcheck disable=SC2086 # the options are words
     "$GAME_BINARY" $malformed >"$ARTIFACT_DIR/usage.out" 2>"$ARTIFACT_DIR/usage.err"
     rc=$?
-    [ "$rc" = 2 ] && [ ! -s "$ARTIFACT_DIR/usage.out" ] && cmp -s "$ARTIFACT_DIR/usage.err" <(printf '%s\n' "$usage") ||
-        fail "'$malformed' ended with exit code $rc and the usage not on standard error alone"
+    expected=$usage
+    [ -z "$problem" ] || expected="rovodoruvo: $problem"$'\n'"$usage"
+    [ "$rc" = 2 ] && [ ! -s "$ARTIFACT_DIR/usage.out" ] && cmp -s "$ARTIFACT_DIR/usage.err" <(printf '%s\n' "$expected") ||
+        fail "'$malformed' ended with exit code $rc and not the usage alone on standard error, after: ${problem:-nothing}"
 done
 note "command line: --help on standard output, malformed options exit 2 with the usage on standard error"
 start_host 0,0,0,0,0,0
