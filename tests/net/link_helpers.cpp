@@ -30,9 +30,9 @@ Message numbered(uint16_t number)
     return message;
 }
 
-void LinkTest::join(const Invitation &invitation)
+void LinkTest::join_at(const std::string &at, const Invitation &invitation)
 {
-    guest = NetLink::join(loopback, host->port, invitation);
+    guest = NetLink::join(at, host->port, invitation);
     ASSERT_TRUE(within_seconds([&] {
         return host->state() == LINK_PLAYING && guest->state() == LINK_PLAYING;
     })) << "host " << host->state() << ", guest " << guest->state() << ": " << guest->problem();

@@ -44,8 +44,9 @@ protected:
     // Where the guest, and the strangers, reach the host: 127.0.0.1, or ::1.
     std::string loopback = "127.0.0.1";
 
-    // A real guest joins from the loopback address, and both play.
-    void join(const Invitation &invitation = Invitation());
+    // A real guest joins from the loopback address (or the one given), and both play.
+    void join(const Invitation &invitation = Invitation()) { join_at(loopback, invitation); }
+    void join_at(const std::string &at, const Invitation &invitation = Invitation());
     // The guest's next message as the host takes it.
     bool host_receives(Message &message);
     // The host's next news, waited for.

@@ -5,7 +5,7 @@
 // match and is replaced at once. Then the forgers: a proof sent without reading the
 // challenge, squatters that are refused and go silent, a stray at the guest's own port,
 // and a source that guesses at the knock's tag. Each row runs over IPv4 and IPv6 (::1) but
-// those that need many source addresses: ::1 is the only one IPv6 has on loopback.
+// the squatters', which need many source addresses: ::1 is the only one IPv6 has on loopback.
 #include "link_helpers.h"
 #include "net_match.h"
 #include "socket_address.h"
@@ -35,11 +35,15 @@ protected:
     // Where a guest that lost its line comes back from: another address over IPv4, another
     // port of ::1 over IPv6.
     std::string elsewhere() const { return over_ipv6() ? loopback : "127.0.0.4"; }
+    // Where strangers knock from, apart from the guest: over IPv6 they have ::1, IPv6's
+    // only loopback address, and the guest joins over IPv4.
+    std::string stranger_ip(const std::string &ipv4) const { return over_ipv6() ? loopback : ipv4; }
+    void join_apart() { join_at("127.0.0.1"); }
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, GuestsTest, ::testing::ValuesIn(LOOPBACKS), family_name);
 
-// The rows whose strangers knock from many addresses at once.
+// The row whose squatters knock from eight addresses at once.
 class Ipv4GuestsTest : public LinkTest {};
 
 // An address of either family as a socket of that family takes it.
@@ -226,8 +230,8 @@ class HalfOpenKnocks {
 public:
     std::atomic<int> answered{0};
 
-    HalfOpenKnocks(const std::string &from, int port)
-        : from_(from), host_(address_of("127.0.0.1", port)), thread_(&HalfOpenKnocks::run, this)
+    HalfOpenKnocks(const std::string &from, const std::string &to, int port)
+        : from_(from), host_(address_of(to, port)), thread_(&HalfOpenKnocks::run, this)
     {
     }
     ~HalfOpenKnocks()
@@ -274,11 +278,11 @@ private:
 // Knocks that never finish ENet's handshake keep nobody out: guests join one after
 // another while they go on, and the room each took is given back within the greeting's
 // limit, so later knocks are answered too.
-TEST_F(Ipv4GuestsTest, HalfOpenKnocksNeverKeepTheGuestOut)
+TEST_P(GuestsTest, HalfOpenKnocksNeverKeepTheGuestOut)
 {
-    HalfOpenKnocks knocks("127.0.0.2", host->port);
+    HalfOpenKnocks knocks(stranger_ip("127.0.0.2"), loopback, host->port);
     for (int join_number = 0; join_number < 5; ++join_number) {
-        ASSERT_NO_FATAL_FAILURE(join()) << "join " << join_number;
+        ASSERT_NO_FATAL_FAILURE(join_apart()) << "join " << join_number;
         guest.reset();
         ASSERT_TRUE(within_seconds([&] { return host->state() == LINK_WAITING; }));
     }
@@ -286,16 +290,17 @@ TEST_F(Ipv4GuestsTest, HalfOpenKnocksNeverKeepTheGuestOut)
     EXPECT_TRUE(within_seconds([&] { return knocks.answered >= 3; },
                                std::chrono::milliseconds(2 * GREETING_LIMIT_MS + BUSY_MACHINE_MS)))
         << knocks.answered.load() << " knocks answered";
-    ASSERT_NO_FATAL_FAILURE(join());
+    ASSERT_NO_FATAL_FAILURE(join_apart());
 }
 
 // Knocks from many ports of one address hold two of the host's slots at most while they
 // wait to greet; the real guest gets in meanwhile, and once they are dropped another knock
 // from there has its turn.
-TEST_F(Ipv4GuestsTest, OneAddressHoldsAtMostTwoKnocksAtOnce)
+TEST_P(GuestsTest, OneAddressHoldsAtMostTwoKnocksAtOnce)
 {
     const auto knock = [&] {
-        return std::make_unique<RawPeer>("127.0.0.1", host->port, connect_data(NET_PROTOCOL_VERSION), "127.0.0.3");
+        return std::make_unique<RawPeer>(loopback, host->port, connect_data(NET_PROTOCOL_VERSION),
+                                         stranger_ip("127.0.0.3"));
     };
     std::vector<std::unique_ptr<RawPeer>> knocks;
     for (int i = 0; i < 4; ++i)
@@ -328,7 +333,7 @@ TEST_F(Ipv4GuestsTest, OneAddressHoldsAtMostTwoKnocksAtOnce)
     };
     const auto limit = std::chrono::milliseconds(GREETING_LIMIT_MS + BUSY_MACHINE_MS);
     ASSERT_TRUE(within_seconds([&] { service(); return ever >= 2; }, limit));
-    join();
+    join_apart();
     // The first two are dropped for not greeting; one more from there then gets in. (The
     // others knock again only seconds apart: ENet doubles its wait each time.)
     EXPECT_TRUE(within_seconds([&] { service(); return dropped >= 2; }, 2 * limit)) << "the knocks were never dropped";
