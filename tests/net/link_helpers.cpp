@@ -3,6 +3,11 @@
 
 #include "within.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <thread>
 
 bool within_seconds(const std::function<bool()> &condition, std::chrono::milliseconds limit)
@@ -25,9 +30,9 @@ Message numbered(uint16_t number)
     return message;
 }
 
-void LinkTest::join(const Invitation &invitation)
+void LinkTest::join_at(const std::string &at, const Invitation &invitation)
 {
-    guest = NetLink::join("127.0.0.1", host->port, invitation);
+    guest = NetLink::join(at, host->port, invitation);
     ASSERT_TRUE(within_seconds([&] {
         return host->state() == LINK_PLAYING && guest->state() == LINK_PLAYING;
     })) << "host " << host->state() << ", guest " << guest->state() << ": " << guest->problem();
@@ -45,20 +50,66 @@ std::string LinkTest::host_news()
     return news;
 }
 
+bool has_ipv6_loopback()
+{
+    const int fd = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 local = {};
+    local.sin6_family = AF_INET6;
+    local.sin6_addr = in6addr_loopback;
+    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0;
+    if (fd >= 0)
+        close(fd);
+    return bound;
+}
+
+void FamilyTest::SetUp()
+{
+    if (over_ipv6() && !has_ipv6_loopback())
+        GTEST_SKIP() << "this system has no ::1";
+}
+
+std::string family_name(const ::testing::TestParamInfo<const char *> &info)
+{
+    return std::string(info.param).find(':') == std::string::npos ? "Ipv4" : "Ipv6";
+}
+
 RawPeer::RawPeer(const std::string &to, int port, uint32_t knock, const std::string &from)
 {
+    IpAddress to_ip;
+    const bool over_ipv6 = read_ip(to, to_ip) && to_ip.v6;
     ENetAddress local;
     local.host = ENET_HOST_ANY;
     local.port = 0;
-    if (!from.empty())
+    if (over_ipv6)
+        enet_address_set_host_ip(&local, "127.0.0.1");
+    else if (!from.empty())
         enet_address_set_host_ip(&local, from.c_str());
     client_ = enet_host_create(&local, 1, 1, 0, 0);
     ENetAddress address;
     enet_address_set_host_ip(&address, to.c_str());
     address.port = static_cast<enet_uint16>(port);
+    if (client_ && over_ipv6) {
+        gate_ = std::make_unique<Gate>(0, 1);
+        gate_->behind(LoopbackAddress{ntohl(client_->address.host), client_->address.port});
+        LoopbackAddress alias;
+        if (!gate_->alias_for(Endpoint{to_ip, static_cast<uint16_t>(port)}, alias, enet_time_get()))
+            ADD_FAILURE() << "the bare peer's gate made no alias for " << to;
+        address.host = htonl(alias.ip);
+        address.port = alias.port;
+    }
     peer_ = client_ ? enet_host_connect(client_, &address, 1, knock) : nullptr;
     if (!peer_)
-        ADD_FAILURE() << "no bare ENet peer could knock from '" << from << "'";
+        ADD_FAILURE() << "no bare ENet peer could knock at '" << to << "' from '" << from << "'";
+    pump();
+}
+
+void RawPeer::pump()
+{
+    if (!gate_)
+        return;
+    // The gate's one remote endpoint is the host: what the port hears is all its.
+    gate_->pump([](const Endpoint &, const uint8_t *, std::size_t) { return DATAGRAM_TO_ENET; },
+                enet_time_get());
 }
 
 RawPeer::~RawPeer()
@@ -70,8 +121,11 @@ RawPeer::~RawPeer()
 ENetEventType RawPeer::poll()
 {
     ENetEvent event;
-    if (!client_ || enet_host_service(client_, &event, 0) <= 0)
+    pump();
+    if (!client_ || enet_host_service(client_, &event, 0) <= 0) {
+        pump();
         return ENET_EVENT_TYPE_NONE;
+    }
     if (event.type == ENET_EVENT_TYPE_RECEIVE) {
         last_.assign(event.packet->data, event.packet->data + event.packet->dataLength);
         enet_packet_destroy(event.packet);
@@ -80,6 +134,7 @@ ENetEventType RawPeer::poll()
         left_ = event.data;
     // The acknowledgements leave now, not at the next service a test may never make.
     enet_host_flush(client_);
+    pump();
     return event.type;
 }
 
@@ -90,7 +145,11 @@ bool RawPeer::wait_for(ENetEventType type, int ms)
         const ENetEventType got = poll();
         if (got == type && got != ENET_EVENT_TYPE_NONE)
             return true;
-        if (got == ENET_EVENT_TYPE_NONE)
+        if (got != ENET_EVENT_TYPE_NONE)
+            continue;
+        if (gate_)
+            gate_->wait(client_->socket, 2);
+        else
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
@@ -100,6 +159,7 @@ void RawPeer::send(const std::vector<uint8_t> &bytes)
 {
     enet_peer_send(peer_, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
     enet_host_flush(client_);
+    pump();
 }
 
 std::vector<uint8_t> hello_bytes(uint16_t version, uint8_t kind)

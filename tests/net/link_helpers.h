@@ -1,10 +1,11 @@
-// What the link's tests share: a bounded wait, a host with a guest that joins it, and
-// another machine as bare ENet that says only what a test makes it say.
+// What the link's tests share: a bounded wait, a host with a guest that joins it over
+// either family, and another machine as bare ENet that says only what a test makes it say.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "admission.h"
+#include "gate.h"
 #include "link.h"
 
 #include <enet/enet.h>
@@ -40,22 +41,39 @@ protected:
     NetLibrary library;
     std::unique_ptr<NetLink> host = NetLink::host(0);
     std::unique_ptr<NetLink> guest;
+    // Where the guest, and the strangers, reach the host: 127.0.0.1, or ::1.
+    std::string loopback = "127.0.0.1";
 
-    // A real guest joins from 127.0.0.1, and both play.
-    void join(const Invitation &invitation = Invitation());
+    // A real guest joins from the loopback address (or the one given), and both play.
+    void join(const Invitation &invitation = Invitation()) { join_at(loopback, invitation); }
+    void join_at(const std::string &at, const Invitation &invitation = Invitation());
     // The guest's next message as the host takes it.
     bool host_receives(Message &message);
     // The host's next news, waited for.
     std::string host_news();
 };
 
+// The loopback addresses of both families that the rows run over.
+const char *const LOOPBACKS[] = {"127.0.0.1", "::1"};
+bool has_ipv6_loopback();
+
+// A row that runs once over each family: the test's parameter is the loopback address.
+class FamilyTest : public LinkTest, public ::testing::WithParamInterface<const char *> {
+protected:
+    FamilyTest() { loopback = GetParam(); }
+    void SetUp() override;
+    bool over_ipv6() const { return loopback.find(':') != std::string::npos; }
+};
+// "Ipv4" or "Ipv6", for the rows' names.
+std::string family_name(const ::testing::TestParamInfo<const char *> &info);
+
 // Another machine as bare ENet, knocking with the connect data given, and serviced only
 // when the test services it: a silent one is one the test leaves alone. from is the local
-// address its socket takes (any when empty).
+// address its socket takes (any when empty). ENet speaks IPv4 only: to reach ::1 the peer
+// sits behind a gate of its own, as a guest's link does, and comes from ::1 whatever from says.
 class RawPeer {
 public:
     RawPeer(const std::string &to, int port, uint32_t knock, const std::string &from = "");
-    RawPeer(int port, uint32_t knock) : RawPeer("127.0.0.1", port, knock) {}
     ~RawPeer();
     RawPeer(const RawPeer &) = delete;
     RawPeer &operator=(const RawPeer &) = delete;
@@ -71,8 +89,12 @@ public:
     uint32_t left_ = 0;           // the reason the host gave with its disconnection
 
 private:
-    ENetHost *client_;
-    ENetPeer *peer_;
+    ENetHost *client_ = nullptr;
+    ENetPeer *peer_ = nullptr;
+    std::unique_ptr<Gate> gate_;   // over IPv6 only
+
+    // Over IPv6: what came to the gate's port reaches ENet, and what ENet sent leaves it.
+    void pump();
 };
 
 std::vector<uint8_t> hello_bytes(uint16_t version, uint8_t kind = HELLO_JOIN);

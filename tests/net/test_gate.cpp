@@ -183,11 +183,6 @@ public:
     uint16_t port = 0;
 };
 
-bool has_ipv6_loopback()
-{
-    return Udp(AF_INET6).bound;
-}
-
 // The next datagram at a socket while the gate is pumped; "" when none came in time.
 std::string next_at(const Udp &at, Gate &gate, const Gate::Hear &hear, uint32_t *from_ip = nullptr,
                     uint16_t *from_port = nullptr)

@@ -4,9 +4,11 @@
 // another address, a goodbye on a line that fails one way, and a guest that leaves in a
 // match and is replaced at once. Then the forgers: a proof sent without reading the
 // challenge, squatters that are refused and go silent, a stray at the guest's own port,
-// and a source that guesses at the knock's tag.
+// and a source that guesses at the knock's tag. Each row runs over IPv4 and IPv6 (::1) but
+// the squatters', which need many source addresses: ::1 is the only one IPv6 has on loopback.
 #include "link_helpers.h"
 #include "net_match.h"
+#include "socket_address.h"
 
 #include <stun/usages/bind.h>
 
@@ -28,33 +30,56 @@
 
 namespace {
 
-class GuestsTest : public LinkTest {};
+class GuestsTest : public FamilyTest {
+protected:
+    // Where a guest that lost its line comes back from: another address over IPv4, another
+    // port of ::1 over IPv6.
+    std::string elsewhere() const { return over_ipv6() ? loopback : "127.0.0.4"; }
+    // Where strangers knock from, apart from the guest: over IPv6 they have ::1, IPv6's
+    // only loopback address, and the guest joins over IPv4.
+    std::string stranger_ip(const std::string &ipv4) const { return over_ipv6() ? loopback : ipv4; }
+    void join_apart() { join_at("127.0.0.1"); }
+};
 
-sockaddr_in address_of(const std::string &ip, int port)
+INSTANTIATE_TEST_SUITE_P(Families, GuestsTest, ::testing::ValuesIn(LOOPBACKS), family_name);
+
+// The row whose squatters knock from eight addresses at once.
+class Ipv4GuestsTest : public LinkTest {};
+
+// An address of either family as a socket of that family takes it.
+struct SocketAddress {
+    sockaddr_storage address = {};
+    socklen_t length = 0;
+    const sockaddr *get() const { return reinterpret_cast<const sockaddr *>(&address); }
+};
+
+SocketAddress address_of(const std::string &ip, int port)
 {
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, ip.c_str(), &address.sin_addr);
-    return address;
+    IpAddress parsed;
+    SocketAddress a;
+    if (!read_ip(ip, parsed) ||
+        !socket_address(Endpoint{parsed, static_cast<uint16_t>(port)}, parsed.v6 ? AF_INET6 : AF_INET,
+                        a.address, a.length))
+        ADD_FAILURE() << "no socket address for " << ip;
+    return a;
 }
 
 // A UDP socket on a free port of this address of the machine, that never blocks.
 int udp_socket(const std::string &ip)
 {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    const sockaddr_in local = address_of(ip, 0);
-    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0)
+    const SocketAddress local = address_of(ip, 0);
+    const int fd = socket(local.address.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0 || bind(fd, local.get(), local.length) != 0)
         ADD_FAILURE() << "no UDP socket on " << ip << ": " << std::strerror(errno);
     return fd;
 }
 
 int port_of(int fd)
 {
-    sockaddr_in local = {};
+    sockaddr_storage local = {};
     socklen_t size = sizeof local;
     getsockname(fd, reinterpret_cast<sockaddr *>(&local), &size);
-    return ntohs(local.sin_port);
+    return sender_of(local).port;
 }
 
 // Waits up to ms for any of the sockets to have a datagram.
@@ -83,7 +108,7 @@ bool numbers_until(NetLink &link, uint16_t last, std::vector<uint16_t> &numbers)
 
 // A stranger knocks from the internet: two network namespaces joined by a cable, the host
 // in one at 11.0.3.1, the stranger in the other at 11.0.3.9, both addresses the internet's.
-class InternetTest : public GuestsTest {
+class InternetTest : public LinkTest {
 protected:
     const std::string host_space = "rvl" + std::to_string(getpid()) + "h";
     const std::string stranger_space = "rvl" + std::to_string(getpid()) + "s";
@@ -205,8 +230,8 @@ class HalfOpenKnocks {
 public:
     std::atomic<int> answered{0};
 
-    HalfOpenKnocks(const std::string &from, int port)
-        : from_(from), host_(address_of("127.0.0.1", port)), thread_(&HalfOpenKnocks::run, this)
+    HalfOpenKnocks(const std::string &from, const std::string &to, int port)
+        : from_(from), host_(address_of(to, port)), thread_(&HalfOpenKnocks::run, this)
     {
     }
     ~HalfOpenKnocks()
@@ -217,7 +242,7 @@ public:
 
 private:
     const std::string from_;
-    const sockaddr_in host_;
+    const SocketAddress host_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 
@@ -232,8 +257,7 @@ private:
                 knocks.push_back(udp_socket(from_));
                 heard.push_back(false);
                 const std::vector<uint8_t> datagram = connect_datagram(random());
-                sendto(knocks.back(), datagram.data(), datagram.size(), 0,
-                       reinterpret_cast<const sockaddr *>(&host_), sizeof host_);
+                sendto(knocks.back(), datagram.data(), datagram.size(), 0, host_.get(), host_.length);
                 next += std::chrono::milliseconds(250);
             }
             wait_readable(knocks, 5);
@@ -254,11 +278,11 @@ private:
 // Knocks that never finish ENet's handshake keep nobody out: guests join one after
 // another while they go on, and the room each took is given back within the greeting's
 // limit, so later knocks are answered too.
-TEST_F(GuestsTest, HalfOpenKnocksNeverKeepTheGuestOut)
+TEST_P(GuestsTest, HalfOpenKnocksNeverKeepTheGuestOut)
 {
-    HalfOpenKnocks knocks("127.0.0.2", host->port);
+    HalfOpenKnocks knocks(stranger_ip("127.0.0.2"), loopback, host->port);
     for (int join_number = 0; join_number < 5; ++join_number) {
-        ASSERT_NO_FATAL_FAILURE(join()) << "join " << join_number;
+        ASSERT_NO_FATAL_FAILURE(join_apart()) << "join " << join_number;
         guest.reset();
         ASSERT_TRUE(within_seconds([&] { return host->state() == LINK_WAITING; }));
     }
@@ -266,16 +290,17 @@ TEST_F(GuestsTest, HalfOpenKnocksNeverKeepTheGuestOut)
     EXPECT_TRUE(within_seconds([&] { return knocks.answered >= 3; },
                                std::chrono::milliseconds(2 * GREETING_LIMIT_MS + BUSY_MACHINE_MS)))
         << knocks.answered.load() << " knocks answered";
-    ASSERT_NO_FATAL_FAILURE(join());
+    ASSERT_NO_FATAL_FAILURE(join_apart());
 }
 
 // Knocks from many ports of one address hold two of the host's slots at most while they
 // wait to greet; the real guest gets in meanwhile, and once they are dropped another knock
 // from there has its turn.
-TEST_F(GuestsTest, OneAddressHoldsAtMostTwoKnocksAtOnce)
+TEST_P(GuestsTest, OneAddressHoldsAtMostTwoKnocksAtOnce)
 {
     const auto knock = [&] {
-        return std::make_unique<RawPeer>("127.0.0.1", host->port, connect_data(NET_PROTOCOL_VERSION), "127.0.0.3");
+        return std::make_unique<RawPeer>(loopback, host->port, connect_data(NET_PROTOCOL_VERSION),
+                                         stranger_ip("127.0.0.3"));
     };
     std::vector<std::unique_ptr<RawPeer>> knocks;
     for (int i = 0; i < 4; ++i)
@@ -308,7 +333,7 @@ TEST_F(GuestsTest, OneAddressHoldsAtMostTwoKnocksAtOnce)
     };
     const auto limit = std::chrono::milliseconds(GREETING_LIMIT_MS + BUSY_MACHINE_MS);
     ASSERT_TRUE(within_seconds([&] { service(); return ever >= 2; }, limit));
-    join();
+    join_apart();
     // The first two are dropped for not greeting; one more from there then gets in. (The
     // others knock again only seconds apart: ENet doubles its wait each time.)
     EXPECT_TRUE(within_seconds([&] { service(); return dropped >= 2; }, 2 * limit)) << "the knocks were never dropped";
@@ -321,24 +346,25 @@ TEST_F(GuestsTest, OneAddressHoldsAtMostTwoKnocksAtOnce)
 
 // A guest with a wrong invite code is refused in words on both machines; the right code
 // then gets in.
-TEST_F(GuestsTest, AWrongInviteCodeIsRefusedInWords)
+TEST_P(GuestsTest, AWrongInviteCodeIsRefusedInWords)
 {
-    guest = NetLink::join("127.0.0.1", host->port, Invitation{true, host->invite_secret ^ 1, false, {}});
+    guest = NetLink::join(loopback, host->port, Invitation{true, host->invite_secret ^ 1, false, {}});
     ASSERT_TRUE(within_seconds([&] { return guest->state() == LINK_CLOSED; }));
     EXPECT_EQ(guest->problem().rfind("The host lets in only a player with its invite code", 0), 0u)
         << guest->problem();
-    EXPECT_EQ(host_news(), "Refused a wrong invite code from 127.0.0.1");
+    EXPECT_EQ(host_news(), "Refused a wrong invite code from " + loopback);
     EXPECT_EQ(host->state(), LINK_WAITING);
     join(Invitation{true, host->invite_secret, false, {}});
 }
 
 // The line between the guest and the host, which a test can cut, and mend from another
-// address of this machine: what the guest sends then reaches the host from there.
+// address (or port) of this machine: what the guest sends then reaches the host from there.
+// The guest joins it over IPv4; it reaches the host at via, of either family.
 class Relay {
 public:
-    explicit Relay(int host_port)
-        : host_(address_of("127.0.0.1", host_port)), front_(udp_socket("127.0.0.1")),
-          back_(udp_socket("127.0.0.1")), thread_(&Relay::run, this)
+    Relay(int host_port, const std::string &via)
+        : host_(address_of(via, host_port)), front_(udp_socket("127.0.0.1")),
+          back_(udp_socket(via)), thread_(&Relay::run, this)
     {
     }
     ~Relay()
@@ -366,7 +392,7 @@ public:
     }
 
 private:
-    const sockaddr_in host_;
+    const SocketAddress host_;
     const int front_;
     int back_;
     sockaddr_in guest_ = {};
@@ -396,7 +422,7 @@ private:
             while ((got = recvfrom(front_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &size)) >= 0) {
                 guest_ = from;
                 if (to_host_)
-                    sendto(back_, buffer, got, 0, reinterpret_cast<const sockaddr *>(&host_), sizeof host_);
+                    sendto(back_, buffer, got, 0, host_.get(), host_.length);
                 size = sizeof from;
             }
             while ((got = recv(back_, buffer, sizeof buffer, 0)) >= 0) {
@@ -410,9 +436,9 @@ private:
 // A guest whose line goes dead is waited for on both machines; it comes back by its ticket
 // from a new address into the same seat, and the messages sent meanwhile, and those lost
 // on the dead line, arrive exactly once and in order.
-TEST_F(GuestsTest, AGuestThatLostItsLineComesBackFromANewAddress)
+TEST_P(GuestsTest, AGuestThatLostItsLineComesBackFromANewAddress)
 {
-    Relay line(host->port);
+    Relay line(host->port, loopback);
     guest = NetLink::join("127.0.0.1", line.port());
     ASSERT_TRUE(within_seconds([&] {
         return host->state() == LINK_PLAYING && guest->state() == LINK_PLAYING;
@@ -438,14 +464,14 @@ TEST_F(GuestsTest, AGuestThatLostItsLineComesBackFromANewAddress)
 
     // The guest knocks until its seat is given up; half that time is far beyond a busy
     // machine's pauses.
-    line.mend_from("127.0.0.4");
+    line.mend_from(elsewhere());
     ASSERT_TRUE(within_seconds([&] {
         return host->state() == LINK_PLAYING && guest->state() == LINK_PLAYING;
     }, std::chrono::milliseconds(RETURN_LIMIT_MS / 2)))
         << "host " << host->state() << ", guest " << guest->state() << ": " << guest->problem();
     EXPECT_EQ(host->session(), 1u);
     EXPECT_EQ(guest->session(), 1u);
-    EXPECT_EQ(host->peer_address(), "127.0.0.4");
+    EXPECT_EQ(host->peer_address(), elsewhere());
     host->send(numbered(4));
     guest->send(numbered(104));
     at_guest.clear();
@@ -459,9 +485,9 @@ TEST_F(GuestsTest, AGuestThatLostItsLineComesBackFromANewAddress)
 
 // A guest that leaves says so, though nothing the host sends reaches it any more: the
 // host is told at once that player 2 has left, and does not wait for it to come back.
-TEST_F(GuestsTest, AGoodbyeIsHeardThoughTheHostsAnswersAreLost)
+TEST_P(GuestsTest, AGoodbyeIsHeardThoughTheHostsAnswersAreLost)
 {
-    Relay line(host->port);
+    Relay line(host->port, loopback);
     guest = NetLink::join("127.0.0.1", line.port());
     ASSERT_TRUE(within_seconds([&] {
         return host->state() == LINK_PLAYING && guest->state() == LINK_PLAYING;
@@ -494,7 +520,7 @@ Message aim_message(float power)
 // A guest leaves in the middle of a match and another takes its seat at once: the host's
 // match with the first is over, though the link plays again, and nothing the first sent
 // reaches the game as the second's.
-TEST_F(GuestsTest, AGuestReplacedMidMatchNeverCarriesOnTheMatch)
+TEST_P(GuestsTest, AGuestReplacedMidMatchNeverCarriesOnTheMatch)
 {
     join();
     ASSERT_EQ(host->session(), 1u);
@@ -547,9 +573,9 @@ TEST_F(GuestsTest, AGuestReplacedMidMatchNeverCarriesOnTheMatch)
 // A knock from the host's own network sends its HELLO and a proof without a code back to
 // back, as a sender that forged its address must, never having read the challenge: it is
 // not welcomed, and a guest that did hear its challenge joins without a code as before.
-TEST_F(GuestsTest, AProofSentWithoutHearingTheChallengeIsNeverWelcomed)
+TEST_P(GuestsTest, AProofSentWithoutHearingTheChallengeIsNeverWelcomed)
 {
-    RawPeer blind("127.0.0.1", host->port, connect_data(NET_PROTOCOL_VERSION), "127.0.0.5");
+    RawPeer blind(loopback, host->port, connect_data(NET_PROTOCOL_VERSION), "127.0.0.5");
     ASSERT_TRUE(blind.wait_for(ENET_EVENT_TYPE_CONNECT, 1000 + BUSY_MACHINE_MS));
     Message proof = of_type(MSG_PROOF);
     proof.with_code = 0;
@@ -643,9 +669,9 @@ private:
 // Squatters on the host's own network are refused while the guest plays and go silent:
 // each gives its room back within the greeting's limit, they never take the last of it,
 // and the guest that loses its line meanwhile comes back into its seat.
-TEST_F(GuestsTest, SilentSquattersNeverKeepTheReturningGuestOut)
+TEST_F(Ipv4GuestsTest, SilentSquattersNeverKeepTheReturningGuestOut)
 {
-    Relay line(host->port);
+    Relay line(host->port, loopback);
     guest = NetLink::join("127.0.0.1", line.port());
     ASSERT_TRUE(within_seconds([&] {
         return host->state() == LINK_PLAYING && guest->state() == LINK_PLAYING;
@@ -763,8 +789,9 @@ private:
             stun_message_append_xor_addr(&response, STUN_ATTRIBUTE_XOR_MAPPED_ADDRESS,
                                          reinterpret_cast<sockaddr_storage *>(&from), sizeof from);
             const std::size_t size = stun_agent_finish_message(&agent, &response, nullptr, 0);
-            sendto(fd_, reply, size, 0, reinterpret_cast<sockaddr *>(&from), from_length);
+            // Known before the asker hears its answer, which is when the test reads it.
             asker = ntohs(from.sin_port);
+            sendto(fd_, reply, size, 0, reinterpret_cast<sockaddr *>(&from), from_length);
         }
     }
 };
@@ -772,7 +799,7 @@ private:
 // While a guest whose code asks for a reply waits for the host's punch, its port is free of
 // any knock of its own: a stray that knocks there is never answered, and the guest then
 // gets in as if it had never come.
-TEST_F(GuestsTest, TheGuestsOwnPortAnswersNoStray)
+TEST_P(GuestsTest, TheGuestsOwnPortAnswersNoStray)
 {
     StunEcho stun;
     Invitation invitation;
@@ -780,13 +807,14 @@ TEST_F(GuestsTest, TheGuestsOwnPortAnswersNoStray)
     invitation.secret = host->invite_secret;
     invitation.reply_needed = true;
     invitation.stun_servers = {{"127.0.0.1", stun.port}};
+    // The guest's STUN and the host's punch speak IPv4 here; the stray knocks over the row's family.
     guest = NetLink::join("127.0.0.1", host->port, invitation);
     ASSERT_TRUE(within_seconds([&] { return guest->stun_report().state == STUN_FOUND; }))
         << "state " << guest->stun_report().state;
     const uint16_t guest_port = static_cast<uint16_t>(stun.asker.load());
     ASSERT_EQ(guest->stun_report().port, guest_port);
 
-    RawPeer stray("127.0.0.1", guest_port, connect_data(NET_PROTOCOL_VERSION), "127.0.0.6");
+    RawPeer stray(loopback, guest_port, connect_data(NET_PROTOCOL_VERSION), "127.0.0.6");
     // ENet sends the knock again twice in this time.
     EXPECT_FALSE(stray.wait_for(ENET_EVENT_TYPE_CONNECT, 1600)) << "the guest's port let a stray in";
 
@@ -801,22 +829,24 @@ TEST_F(GuestsTest, TheGuestsOwnPortAnswersNoStray)
 
 // A source that sends more than WRONG_TAGS_LIMIT wrong tags is not answered even with the
 // right one, so the tag cannot be found by trying; another source with it gets in.
-TEST_F(GuestsTest, ASourceThatGuessesAtTheTagIsIgnored)
+TEST_P(GuestsTest, ASourceThatGuessesAtTheTagIsIgnored)
 {
     const uint32_t tag = knock_tag(invite_key(host->invite_secret));
-    // Answered: the host holds the invite's key from here on, so silence below is the guesser's alone.
+    // Answered: the host holds the invite's key from here on, so silence below is the guesser's
+    // alone. The friend knocks over IPv4, from an address of its own.
     RawPeer friend_knock("127.0.0.1", host->port, tag, "127.0.0.8");
     ASSERT_TRUE(friend_knock.wait_for(ENET_EVENT_TYPE_CONNECT, 1000 + BUSY_MACHINE_MS));
 
-    const int guesser = udp_socket("127.0.0.7");
-    const sockaddr_in to = address_of("127.0.0.1", host->port);
+    const std::string guesser_ip = over_ipv6() ? loopback : "127.0.0.7";
+    const int guesser = udp_socket(guesser_ip);
+    const SocketAddress to = address_of(loopback, host->port);
     std::mt19937 random(std::random_device{}());
     for (uint32_t guess = 1; guess <= WRONG_TAGS_LIMIT + 1; ++guess) {
         const std::vector<uint8_t> datagram = connect_datagram(random(), tag ^ guess);
-        sendto(guesser, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+        sendto(guesser, datagram.data(), datagram.size(), 0, to.get(), to.length);
     }
     close(guesser);
-    RawPeer right_guess("127.0.0.1", host->port, tag, "127.0.0.7");
+    RawPeer right_guess(loopback, host->port, tag, guesser_ip);
     // ENet sends the knock again twice in this time.
     EXPECT_FALSE(right_guess.wait_for(ENET_EVENT_TYPE_CONNECT, 1600)) << "the guesser found the tag";
 }

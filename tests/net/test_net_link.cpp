@@ -1,4 +1,4 @@
-// Two ends of a network game's link in one process, over real ENet on 127.0.0.1: the
+// Two ends of a network game's link in one process, over real ENet on 127.0.0.1 and on ::1: the
 // greeting, messages both ways, what the host refuses to take from a guest, ESC from afar,
 // a guest that goes quiet, and one that leaves.
 #include "link_helpers.h"
@@ -12,14 +12,16 @@
 
 namespace {
 
-class NetLinkTest : public LinkTest {};
+class NetLinkTest : public FamilyTest {};
 
-TEST_F(NetLinkTest, GreetingThenMessagesBothWays)
+INSTANTIATE_TEST_SUITE_P(Families, NetLinkTest, ::testing::ValuesIn(LOOPBACKS), family_name);
+
+TEST_P(NetLinkTest, GreetingThenMessagesBothWays)
 {
     EXPECT_NE(host->port, 0) << "the host did not tell the port it was given";
     EXPECT_EQ(host->state(), LINK_WAITING);
     join();
-    EXPECT_EQ(host->peer_address(), "127.0.0.1");
+    EXPECT_EQ(host->peer_address(), loopback);
 
     Message round = of_type(MSG_ROUND);
     round.round = {-12.5f, 8.0f, 11.0f, 14.0f, 4.25f};
@@ -44,7 +46,7 @@ TEST_F(NetLinkTest, GreetingThenMessagesBothWays)
 
 // Whatever the guest may not send, or sends out of its panel's bounds, ends the
 // connection, and the host says why.
-TEST_F(NetLinkTest, HostDropsWhatAGuestMayNotSend)
+TEST_P(NetLinkTest, HostDropsWhatAGuestMayNotSend)
 {
     Message aim_too_strong = of_type(MSG_AIM);
     aim_too_strong.values = {70.3f, 30.0f, 180.0f};
@@ -70,7 +72,7 @@ TEST_F(NetLinkTest, HostDropsWhatAGuestMayNotSend)
 // The end of a match is taken in the order sent, among the match's other messages: an
 // abandon right behind MATCH ends the match just begun, one from the last match ends
 // nothing, and the host's word that a game was won is no abandon.
-TEST_F(NetLinkTest, AbandonsAreTakenInOrderWithTheMatch)
+TEST_P(NetLinkTest, AbandonsAreTakenInOrderWithTheMatch)
 {
     struct Case {
         const char *what;
@@ -137,7 +139,7 @@ TEST_F(NetLinkTest, AbandonsAreTakenInOrderWithTheMatch)
     }
 }
 
-TEST_F(NetLinkTest, GuestLeavingAndHostLeaving)
+TEST_P(NetLinkTest, GuestLeavingAndHostLeaving)
 {
     join();
     guest.reset();
@@ -156,7 +158,7 @@ TEST_F(NetLinkTest, GuestLeavingAndHostLeaving)
 // dropped for not greeting in time, told that it was foreign. Another program's knock
 // is never answered at all; a knock that says HELLO is challenged, and the challenge holds
 // the door no longer than the others.
-TEST_F(NetLinkTest, KnocksThatDoNotGreetNeverKeepTheGuestOut)
+TEST_P(NetLinkTest, KnocksThatDoNotGreetNeverKeepTheGuestOut)
 {
     struct Case {
         const char *what;
@@ -181,7 +183,7 @@ TEST_F(NetLinkTest, KnocksThatDoNotGreetNeverKeepTheGuestOut)
     // dropped at all, well before ENet's own timeouts would.
     const auto limit = std::chrono::milliseconds(GREETING_LIMIT_MS + 2 * BUSY_MACHINE_MS);
     for (const Case &c : cases) {
-        RawPeer stranger(host->port, c.knock);
+        RawPeer stranger(loopback, host->port, c.knock);
         const auto knocked = std::chrono::steady_clock::now();
         if (!c.let_in) {
             // ENet sends the knock again twice in this time; no answer to any of them.
@@ -223,9 +225,9 @@ TEST_F(NetLinkTest, KnocksThatDoNotGreetNeverKeepTheGuestOut)
 // A guest that goes silent is not given up: after a moment's silence its seat is kept for
 // it, counted down from a minute, however many others knock meanwhile; they are told the
 // seat is taken.
-TEST_F(NetLinkTest, ASilentGuestIsWaitedForWithItsSeatKept)
+TEST_P(NetLinkTest, ASilentGuestIsWaitedForWithItsSeatKept)
 {
-    RawPeer silent(host->port, connect_data(NET_PROTOCOL_VERSION));
+    RawPeer silent(loopback, host->port, connect_data(NET_PROTOCOL_VERSION));
     ASSERT_NO_FATAL_FAILURE(greet(silent));
     ASSERT_EQ(host->state(), LINK_PLAYING);
     ASSERT_EQ(host->session(), 1u);
@@ -236,7 +238,7 @@ TEST_F(NetLinkTest, ASilentGuestIsWaitedForWithItsSeatKept)
     const auto knock_once = [&] {
         std::string told;
         for (int tries = 0; tries < 3 && (told.empty() || told.rfind("Cannot reach", 0) == 0); ++tries) {
-            std::unique_ptr<NetLink> knocker = NetLink::join("127.0.0.1", host->port);
+            std::unique_ptr<NetLink> knocker = NetLink::join(loopback, host->port);
             EXPECT_TRUE(within_seconds([&] { return knocker->state() == LINK_CLOSED; }));
             told = knocker->problem();
         }
@@ -268,9 +270,9 @@ TEST_F(NetLinkTest, ASilentGuestIsWaitedForWithItsSeatKept)
 // silence limit: on a lossy link a packet lost three times over leaves seconds without an
 // acknowledgement. Here the guest sends a message every quarter second without reading
 // anything, so the host's pings go unanswered; then it reads again.
-TEST_F(NetLinkTest, AGuestThatTalksIsKeptThoughNothingIsAcknowledged)
+TEST_P(NetLinkTest, AGuestThatTalksIsKeptThoughNothingIsAcknowledged)
 {
-    RawPeer deaf(host->port, connect_data(NET_PROTOCOL_VERSION));
+    RawPeer deaf(loopback, host->port, connect_data(NET_PROTOCOL_VERSION));
     ASSERT_NO_FATAL_FAILURE(greet(deaf));
     ASSERT_EQ(host->state(), LINK_PLAYING);
     const auto deaf_until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -293,10 +295,10 @@ TEST_F(NetLinkTest, AGuestThatTalksIsKeptThoughNothingIsAcknowledged)
 }
 
 // Other versions are refused by words on both sides, whatever the greeting's length.
-TEST_F(NetLinkTest, OtherVersionsAreRefusedNamingBoth)
+TEST_P(NetLinkTest, OtherVersionsAreRefusedNamingBoth)
 {
     const uint16_t later = NET_PROTOCOL_VERSION + 1;
-    std::unique_ptr<NetLink> newer = NetLink::join("127.0.0.1", host->port, Invitation(), later);
+    std::unique_ptr<NetLink> newer = NetLink::join(loopback, host->port, Invitation(), later);
     ASSERT_TRUE(within_seconds([&] { return newer->state() == LINK_CLOSED; }));
     const std::string both = "Player 2 runs network version " + std::to_string(later) +
                              ", player 1 runs version " + std::to_string(NET_PROTOCOL_VERSION);
@@ -304,7 +306,7 @@ TEST_F(NetLinkTest, OtherVersionsAreRefusedNamingBoth)
     EXPECT_TRUE(within_seconds([&] { return host->take_news() == "Refused: " + both; }));
 
     // A later greeting with fields this version has never heard of.
-    RawPeer longer(host->port, connect_data(later));
+    RawPeer longer(loopback, host->port, connect_data(later));
     ASSERT_TRUE(longer.wait_for(ENET_EVENT_TYPE_CONNECT, 1000 + BUSY_MACHINE_MS));
     std::vector<uint8_t> hello = hello_bytes(later);
     hello.insert(hello.end(), 40, 7);
@@ -321,7 +323,7 @@ TEST_F(NetLinkTest, OtherVersionsAreRefusedNamingBoth)
 
 // A guest that streams valid messages faster than the game takes them is dropped once
 // the inbox is full, and nothing past the limit is kept.
-TEST_F(NetLinkTest, AFloodingGuestIsDroppedAtTheInboxLimit)
+TEST_P(NetLinkTest, AFloodingGuestIsDroppedAtTheInboxLimit)
 {
     join();
     for (std::size_t i = 0; i < INBOX_LIMIT + 50; ++i)
@@ -334,9 +336,9 @@ TEST_F(NetLinkTest, AFloodingGuestIsDroppedAtTheInboxLimit)
 }
 
 // A packet longer than any version's longest is not taken by ENet at all.
-TEST_F(NetLinkTest, OversizedPacketsNeverReachTheGame)
+TEST_P(NetLinkTest, OversizedPacketsNeverReachTheGame)
 {
-    RawPeer big(host->port, connect_data(NET_PROTOCOL_VERSION));
+    RawPeer big(loopback, host->port, connect_data(NET_PROTOCOL_VERSION));
     ASSERT_TRUE(big.wait_for(ENET_EVENT_TYPE_CONNECT, 1000 + BUSY_MACHINE_MS));
     std::vector<uint8_t> hello = hello_bytes(NET_PROTOCOL_VERSION + 1);
     hello.resize(64 * 1024, 7);
@@ -346,10 +348,10 @@ TEST_F(NetLinkTest, OversizedPacketsNeverReachTheGame)
     join();
 }
 
-TEST_F(NetLinkTest, SecondGuestIsRefused)
+TEST_P(NetLinkTest, SecondGuestIsRefused)
 {
     join();
-    std::unique_ptr<NetLink> second = NetLink::join("127.0.0.1", host->port);
+    std::unique_ptr<NetLink> second = NetLink::join(loopback, host->port);
     EXPECT_TRUE(within_seconds([&] { return second->state() == LINK_CLOSED; }));
     EXPECT_EQ(second->problem(), "The host already has a player 2");
     EXPECT_EQ(guest->state(), LINK_PLAYING);
