@@ -43,7 +43,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Families, GuestsTest, ::testing::ValuesIn(LOOPBACKS), family_name);
 
-// The row whose squatters knock from eight addresses at once.
+// The rows whose knocks come from many addresses at once: ::1 is the only IPv6 loopback.
 class Ipv4GuestsTest : public LinkTest {};
 
 // An address of either family as a socket of that family takes it.
@@ -707,7 +707,7 @@ TEST_F(Ipv4GuestsTest, SilentSquattersNeverKeepTheReturningGuestOut)
 // dropped after the greeting's limit anyway, so the room was full for the last knocks only
 // if they got in before the first could have gone: a round that a busy machine stretches
 // past that proves nothing, and another is tried.
-TEST_F(GuestsTest, ATaggedKnockFindsRoomAmongSilentTaggedKnocks)
+TEST_F(Ipv4GuestsTest, ATaggedKnockFindsRoomAmongSilentTaggedKnocks)
 {
     join();
     const uint32_t tag = knock_tag(invite_key(host->invite_secret));
