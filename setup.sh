@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 
 build_packages=(build-essential cmake pkg-config liballegro4-dev liballeggl4-dev libgl-dev
     libglu1-mesa-dev freeglut3-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra x11-utils
-    libenet-dev libminiupnpc-dev libsodium-dev libxrandr-dev libnice-dev)
+    libenet-dev libminiupnpc-dev libnatpmp-dev libsodium-dev libxrandr-dev libnice-dev)
 test_packages=(libgtest-dev xvfb xauth xdotool imagemagick libxtst-dev sox valgrind clang libclang-rt-14-dev
     desktop-file-utils file lintian appstream python3-debian python3 openbox x11-xserver-utils wmctrl
     iproute2 nftables miniupnpd-nftables miniupnpc coturn xclip)

@@ -1,22 +1,25 @@
-// The host's router through miniupnpc: discovery, the external address, the UDP mapping
-// with its lease, its renewal, and its removal.
+// The host's router through miniupnpc and libnatpmp side by side: discovery, the external
+// address, the UDP mapping with its lease, its renewal, and its removal.
 #include "router.h"
 
 #include "game_signals.h"
 
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>
+#include <natpmp.h>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -49,6 +52,11 @@ std::string invite_announcement(const InviteAddress &invite)
 {
     const std::string code = encode_invite(invite);
     return "Invite code: " + code + "  (player 2 types: " + join_command(code) + ")";
+}
+
+const char *protocol_name(router_protocol protocol)
+{
+    return protocol == PROTOCOL_NATPMP ? "NAT-PMP" : "UPnP";
 }
 
 std::string local_join(const RouterReport &report)
@@ -193,16 +201,225 @@ int map_some_port(Gateway &gateway, int local_port, int &lease)
     return 0;
 }
 
+// One way of asking the router for the mapping. Making one looks for the router; the
+// questions after that go to the router found.
+class RouterWay {
+public:
+    virtual ~RouterWay() = default;
+    // Whether a router answered this way.
+    virtual bool found() const = 0;
+    // This machine's address on the network the router serves.
+    virtual std::string lan_address() const = 0;
+    virtual bool external_address(uint32_t &ip) = 0;
+    // The first mapping: the router's port forwarded here, or 0. lease: as asked, then as
+    // the router took it (0: for ever).
+    virtual int map(int local_port, int &lease) = 0;
+    // Asks again for the same port; true when the router forwards it. someone_else: the
+    // router forwards that port elsewhere now.
+    virtual bool renew(int external_port, int local_port, int &lease, bool &someone_else) = 0;
+    // lost: the mapping may be someone else's by now.
+    virtual void remove(int external_port, int local_port, bool lost) = 0;
+};
+
+class UpnpWay : public RouterWay {
+public:
+    bool found() const override { return gateway_.found; }
+    std::string lan_address() const override { return gateway_.lan_address; }
+    bool external_address(uint32_t &ip) override { return gateway_.external_address(ip); }
+    int map(int local_port, int &lease) override { return map_some_port(gateway_, local_port, lease); }
+    bool renew(int external_port, int local_port, int &lease, bool &someone_else) override
+    {
+        someone_else = gateway_.taken(external_port, local_port);
+        return !someone_else && gateway_.add(external_port, local_port, lease);
+    }
+    // Once lost, the port is left alone if the router gave it to someone else meanwhile.
+    void remove(int external_port, int local_port, bool lost) override
+    {
+        if (lost && gateway_.taken(external_port, local_port))
+            return;
+        gateway_.remove(external_port);
+    }
+
+private:
+    Gateway gateway_;
+};
+
+// How a NAT-PMP request ended.
+enum class NatPmpAnswer { GOT, REFUSED, SILENT };
+
+// The router at this machine's default gateway, through libnatpmp. libnatpmp sends each
+// request to the gateway's port 5351 on a socket connected there, so that nothing from
+// another address or port reaches it, reads at most 16 bytes of an answer, and checks the
+// answer's source again; its own schedule of retries runs to a minute, so each request
+// here waits ROUTER_DISCOVERY_MS at most.
+class NatPmpWay : public RouterWay {
+public:
+    // stopped: the game no longer hosts, which cuts a wait short (but not a removal's).
+    explicit NatPmpWay(std::function<bool()> stopped) : stopped_(std::move(stopped))
+    {
+        if (initnatpmp(&natpmp_, 0, 0) != 0)
+            return;
+        open_ = true;
+        sockaddr_in self = {};
+        socklen_t size = sizeof self;
+        if (getsockname(natpmp_.s, reinterpret_cast<sockaddr *>(&self), &size) == 0)
+            lan_address_ = ipv4_text(ntohl(self.sin_addr.s_addr));
+        // The router's outside address is the first question: a router that answers it
+        // speaks NAT-PMP, whatever it answers.
+        natpmpresp_t answer;
+        const NatPmpAnswer said = ask([this] { return sendpublicaddressrequest(&natpmp_); },
+                                      NATPMP_RESPTYPE_PUBLICADDRESS, answer, true);
+        found_ = said != NatPmpAnswer::SILENT;
+    }
+    ~NatPmpWay() override
+    {
+        if (open_)
+            closenatpmp(&natpmp_);
+    }
+    NatPmpWay(const NatPmpWay &) = delete;
+    NatPmpWay &operator=(const NatPmpWay &) = delete;
+
+    bool found() const override { return found_; }
+    std::string lan_address() const override { return lan_address_; }
+
+    bool external_address(uint32_t &ip) override
+    {
+        natpmpresp_t answer;
+        if (ask([this] { return sendpublicaddressrequest(&natpmp_); },
+                NATPMP_RESPTYPE_PUBLICADDRESS, answer, true) != NatPmpAnswer::GOT)
+            return false;
+        ip = ntohl(answer.pnu.publicaddress.addr.s_addr);
+        return true;
+    }
+
+    // The router picks the port itself when the one suggested is taken.
+    int map(int local_port, int &lease) override { return request(local_port, local_port, lease); }
+
+    // A router that gives another port than the one asked has given this one to someone
+    // else: the other port, useless to a code already given out, is given back.
+    bool renew(int external_port, int local_port, int &lease, bool &someone_else) override
+    {
+        const int got = request(local_port, external_port, lease);
+        someone_else = got != 0 && got != external_port;
+        if (someone_else)
+            remove(got, local_port, true);
+        return got == external_port;
+    }
+
+    // A lease of 0 ends the mapping of this machine's port: the router never removes
+    // another machine's this way, so a lost mapping is removed all the same.
+    void remove(int, int local_port, bool) override
+    {
+        natpmpresp_t answer;
+        ask([&] { return sendnewportmappingrequest(&natpmp_, NATPMP_PROTOCOL_UDP, local_port, 0, 0); },
+            NATPMP_RESPTYPE_UDPPORTMAPPING, answer, false);
+    }
+
+private:
+    // Asks for the mapping of local_port, suggesting external_port: the port the router
+    // forwards, or 0; lease: as asked, then as the router took it.
+    int request(int local_port, int external_port, int &lease)
+    {
+        natpmpresp_t answer;
+        const auto asked = static_cast<uint32_t>(std::max(lease, 1));
+        if (ask([&] {
+                return sendnewportmappingrequest(&natpmp_, NATPMP_PROTOCOL_UDP, local_port,
+                                                 external_port, asked);
+            },
+                NATPMP_RESPTYPE_UDPPORTMAPPING, answer, true) != NatPmpAnswer::GOT)
+            return 0;
+        const auto &mapping = answer.pnu.newportmapping;
+        if (mapping.privateport != local_port || mapping.lifetime == 0)
+            return 0;
+        lease = static_cast<int>(std::min<uint32_t>(mapping.lifetime, asked));
+        return mapping.mappedpublicport;
+    }
+
+    // Sends a request and waits for its answer, ROUTER_DISCOVERY_MS at most (or until the
+    // game stops hosting, with until_stop), libnatpmp sending it again meanwhile.
+    NatPmpAnswer ask(const std::function<int()> &send, uint16_t kind, natpmpresp_t &answer,
+                     bool until_stop)
+    {
+        if (!open_)
+            return NatPmpAnswer::SILENT;
+        const auto end = std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(ROUTER_DISCOVERY_MS);
+        if (send() < 0)
+            return NatPmpAnswer::SILENT;
+        for (;;) {
+            const int got = readnatpmpresponseorretry(&natpmp_, &answer);
+            if (got == 0 && answer.type == kind)
+                return NatPmpAnswer::GOT;
+            // An earlier request's answer, late: this one is asked anew.
+            if (got == 0 && send() < 0)
+                return NatPmpAnswer::SILENT;
+            if (got != 0 && got != NATPMP_TRYAGAIN)
+                return refusal(got) ? NatPmpAnswer::REFUSED : NatPmpAnswer::SILENT;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  end - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0 || (until_stop && stopped_()))
+                return NatPmpAnswer::SILENT;
+            if (got == NATPMP_TRYAGAIN) {
+                // Short steps, for libnatpmp's next retry and the game's stopping.
+                pollfd ready = {natpmp_.s, POLLIN, 0};
+                poll(&ready, 1, static_cast<int>(std::min<long long>(left, 50)));
+            }
+        }
+    }
+
+    // The router's own answers that say no; any other error is a router that does not
+    // speak this version of NAT-PMP, or no router at all (an ICMP "port unreachable").
+    static bool refusal(int error)
+    {
+        return error == NATPMP_ERR_NOTAUTHORIZED || error == NATPMP_ERR_NETWORKFAILURE ||
+               error == NATPMP_ERR_OUTOFRESOURCES || error == NATPMP_ERR_UNSUPPORTEDOPCODE ||
+               error == NATPMP_ERR_UNDEFINEDERROR;
+    }
+
+    const std::function<bool()> stopped_;
+    natpmp_t natpmp_ = {};
+    bool open_ = false;
+    bool found_ = false;
+    std::string lan_address_;
+};
+
+// The ways, in the order their answers count when none maps.
+const router_protocol WAYS[] = {PROTOCOL_UPNP, PROTOCOL_NATPMP};
+const int WAY_COUNT = 2;
+
+int way_index(router_protocol protocol)
+{
+    return protocol == PROTOCOL_UPNP ? 0 : 1;
+}
+
+// Of two answers that map nothing, the one that tells the host more.
+int telling(router_state state)
+{
+    switch (state) {
+    case ROUTER_PRIVATE:
+        return 3;
+    case ROUTER_REFUSED:
+        return 2;
+    case ROUTER_NONE:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
-// What the game and the router's thread share. The thread holds it for as long as it runs,
-// so the game may stop waiting for the router without anything freed under the thread.
+// What the game and the routers' threads share. Each thread holds it for as long as it
+// runs, so the game may stop waiting for the router without anything freed under them.
 struct PortMappingState {
     std::mutex lock;               // guards what follows
-    std::condition_variable wake;  // stop raised, or finished
+    std::condition_variable wake;  // stop raised, or a thread finished
     bool stop = false;             // the game no longer hosts
-    bool finished = false;         // the thread has removed its mapping, or made none
-    RouterReport report;
+    int running = 0;               // threads that have not yet removed their mapping, or made none
+    router_protocol holder = PROTOCOL_NONE;   // the way whose mapping the game uses
+    RouterReport outcomes[WAY_COUNT];         // each way's last word, as its thread ended
+    RouterReport report;           // what the game shows
 };
 
 namespace {
@@ -211,21 +428,42 @@ namespace {
 std::mutex live_lock;
 std::weak_ptr<PortMappingState> live;
 
-// Tells the thread to stop and gives it ROUTER_PARTING_MS at most to remove its mapping.
+// Tells the threads to stop and gives them ROUTER_PARTING_MS at most to remove their mapping.
 void stop_asking(PortMappingState &state)
 {
     std::unique_lock<std::mutex> guard(state.lock);
     state.stop = true;
     state.wake.notify_all();
     state.wake.wait_for(guard, std::chrono::milliseconds(ROUTER_PARTING_MS),
-                        [&] { return state.finished; });
+                        [&] { return state.running == 0; });
 }
 
-// The router's thread: asks for the mapping, renews it while the game hosts, and removes it.
+// What the game shows, and the line for standard output while the game hosts. Called
+// with the state's lock held, so that the two threads' lines come in the order of their
+// reports.
+void publish(PortMappingState &state, const RouterReport &report)
+{
+    state.report = report;
+    if (state.stop)
+        return;
+    std::printf("%s\n", router_announcement(report).c_str());
+    std::fflush(stdout);
+}
+
+std::unique_ptr<RouterWay> find_router(router_protocol protocol, std::function<bool()> stopped)
+{
+    if (protocol == PROTOCOL_UPNP)
+        return std::make_unique<UpnpWay>();
+    return std::make_unique<NatPmpWay>(std::move(stopped));
+}
+
+// One way's thread: asks for the mapping, and while its mapping is the one used, renews it
+// as the game hosts; it removes its mapping at the end, or at once when the other way's
+// came first.
 class RouterThread {
 public:
-    RouterThread(std::shared_ptr<PortMappingState> state, int lease)
-        : state_(std::move(state)), asked_lease_(lease), lease_(lease)
+    RouterThread(std::shared_ptr<PortMappingState> state, router_protocol protocol, int lease)
+        : state_(std::move(state)), protocol_(protocol), asked_lease_(lease), lease_(lease)
     {
         std::lock_guard<std::mutex> guard(state_->lock);
         report_ = state_->report;
@@ -237,9 +475,7 @@ public:
             keep();
         if (external_ != 0)
             remove();
-        std::lock_guard<std::mutex> guard(state_->lock);
-        state_->finished = true;
-        state_->wake.notify_all();
+        finish();
     }
 
 private:
@@ -247,6 +483,13 @@ private:
     {
         std::lock_guard<std::mutex> guard(state_->lock);
         return state_->stop;
+    }
+
+    // The game stops hosting, or the other way's mapping is used: nothing more to ask.
+    bool not_wanted()
+    {
+        std::lock_guard<std::mutex> guard(state_->lock);
+        return state_->stop || state_->holder != PROTOCOL_NONE;
     }
 
     // Waits this long, or until the game stops hosting (true then).
@@ -257,63 +500,76 @@ private:
                                      [this] { return state_->stop; });
     }
 
-    // The report for the game to show, and for standard output while the game hosts.
+    std::unique_ptr<RouterWay> find()
+    {
+        return find_router(protocol_, [this] { return stopped(); });
+    }
+
+    // A change of this way's mapping, while it is the one used.
     void settle(router_state state)
     {
         report_.state = state;
-        {
-            std::lock_guard<std::mutex> guard(state_->lock);
-            state_->report = report_;
-            if (state_->stop)
-                return;
-        }
-        std::printf("%s\n", router_announcement(report_).c_str());
-        std::fflush(stdout);
+        std::lock_guard<std::mutex> guard(state_->lock);
+        publish(*state_, report_);
     }
 
-    // The first mapping; true when made.
-    bool map()
+    // This way's mapping becomes the one used, unless the other way's came first.
+    bool claim()
     {
-        gateway_ = std::make_unique<Gateway>();
-        report_.lan_address =
-            gateway_->found ? gateway_->lan_address : lan_address_of_this_machine();
-        if (!gateway_->found) {
-            settle(ROUTER_NONE);
+        report_.state = ROUTER_MAPPED;
+        std::lock_guard<std::mutex> guard(state_->lock);
+        if (state_->holder != PROTOCOL_NONE)
             return false;
-        }
-        if (stopped())
-            return false;
-        if (!gateway_->external_address(report_.router_address)) {
-            settle(ROUTER_REFUSED);
-            return false;
-        }
-        if (ipv4_unreachable_from_internet(report_.router_address)) {
-            settle(ROUTER_PRIVATE);
-            return false;
-        }
-        if (stopped())
-            return false;
-        // Asked for even as the game stops hosting, this mapping is still removed by run.
-        external_ = map_some_port(*gateway_, report_.local_port, lease_);
-        if (!external_) {
-            settle(ROUTER_REFUSED);
-            return false;
-        }
-        report_.invite.ip = report_.router_address;
-        report_.invite.port = static_cast<uint16_t>(external_);
-        settle(ROUTER_MAPPED);
+        state_->holder = protocol_;
+        publish(*state_, report_);
         return true;
     }
 
-    // Renews the mapping at half the lease asked (a router that keeps it for ever is asked
-    // as often, in case it lost it), and a failed renewal soon after, until the game stops.
+    // No mapping this way: the state that says why, for finish to tell.
+    bool fail(router_state state)
+    {
+        report_.state = state;
+        return false;
+    }
+
+    // The first mapping; true when made and used.
+    bool map()
+    {
+        way_ = find();
+        report_.lan_address = way_->found() ? way_->lan_address() : lan_address_of_this_machine();
+        if (!way_->found())
+            return fail(ROUTER_NONE);
+        report_.protocol = protocol_;
+        if (not_wanted())
+            return false;
+        if (!way_->external_address(report_.router_address))
+            return fail(ROUTER_REFUSED);
+        if (ipv4_unreachable_from_internet(report_.router_address))
+            return fail(ROUTER_PRIVATE);
+        if (not_wanted())
+            return false;
+        // Asked for even as the game stops hosting, this mapping is still removed by run.
+        external_ = way_->map(report_.local_port, lease_);
+        if (!external_)
+            return fail(ROUTER_REFUSED);
+        report_.invite.ip = report_.router_address;
+        report_.invite.port = static_cast<uint16_t>(external_);
+        return claim();
+    }
+
+    // Renews the mapping at half the lease (a router that keeps it for ever is asked as
+    // often, in case it lost it; one that took a shorter lease, at half that), and a failed
+    // renewal soon after, until the game stops.
     void keep()
     {
-        const int period = std::max(1, asked_lease_ / 2);
-        const int retry = std::min(ROUTER_RETRY_SECONDS, period);
         auto renewed = std::chrono::steady_clock::now();
         bool failing = false;
-        while (!wait(failing ? retry : period)) {
+        for (;;) {
+            const int lease = lease_ > 0 ? std::min(lease_, asked_lease_) : asked_lease_;
+            const int period = std::max(1, lease / 2);
+            const int retry = std::min(ROUTER_RETRY_SECONDS, period);
+            if (wait(failing ? retry : period))
+                return;
             bool someone_else = false;
             failing = !renew(someone_else);
             if (!failing) {
@@ -321,7 +577,7 @@ private:
                 continue;
             }
             // Asked again from the search: a router started again listens elsewhere.
-            gateway_.reset();
+            way_.reset();
             const bool lapsed =
                 std::chrono::steady_clock::now() - renewed >= std::chrono::seconds(asked_lease_);
             if ((someone_else || lapsed) && report_.state != ROUTER_LOST)
@@ -333,18 +589,17 @@ private:
     // when the router forwards it. someone_else: the router forwards it elsewhere now.
     bool renew(bool &someone_else)
     {
-        if (!gateway_)
-            gateway_ = std::make_unique<Gateway>();
+        if (!way_)
+            way_ = find();
         uint32_t address = 0;
-        if (!gateway_->found || !gateway_->external_address(address))
+        if (!way_->found() || !way_->external_address(address))
             return false;
-        someone_else = gateway_->taken(external_, report_.local_port);
         lease_ = asked_lease_;
-        if (someone_else || !gateway_->add(external_, report_.local_port, lease_))
+        if (!way_->renew(external_, report_.local_port, lease_, someone_else))
             return false;
         const router_state was = report_.state;
         const uint32_t was_address = report_.invite.ip;
-        report_.lan_address = gateway_->lan_address;
+        report_.lan_address = way_->lan_address();
         report_.router_address = address;
         report_.invite.ip = address;
         const router_state now =
@@ -355,24 +610,40 @@ private:
     }
 
     // Removes the mapping, with one call while it is known to be the game's own (the game
-    // waits for it only half a second); once lost, unless the router gave the port to
-    // someone else meanwhile.
+    // waits for it only half a second).
     void remove()
     {
-        if (!gateway_)
-            gateway_ = std::make_unique<Gateway>();
-        if (!gateway_->found)
+        // The game has stopped hosting: this search is not cut short by it.
+        if (!way_)
+            way_ = find_router(protocol_, [] { return false; });
+        if (way_->found())
+            way_->remove(external_, report_.local_port, report_.state == ROUTER_LOST);
+    }
+
+    // This way's last word. Once both ways have ended without a mapping, the host is told
+    // the more telling of their answers: ROUTER_NONE only when neither answered.
+    void finish()
+    {
+        std::lock_guard<std::mutex> guard(state_->lock);
+        state_->outcomes[way_index(protocol_)] = report_;
+        --state_->running;
+        state_->wake.notify_all();
+        if (state_->holder != PROTOCOL_NONE || state_->running > 0)
             return;
-        if (report_.state == ROUTER_LOST && gateway_->taken(external_, report_.local_port))
-            return;
-        gateway_->remove(external_);
+        const RouterReport *told = &state_->outcomes[0];
+        for (const RouterReport &outcome : state_->outcomes)
+            if (telling(outcome.state) > telling(told->state))
+                told = &outcome;
+        if (told->state != ROUTER_ASKING)
+            publish(*state_, *told);
     }
 
     const std::shared_ptr<PortMappingState> state_;
+    const router_protocol protocol_;
     const int asked_lease_;
     int lease_;                          // as the router took it: 0 for ever
     RouterReport report_;                // the thread's own copy
-    std::unique_ptr<Gateway> gateway_;   // none after a failed renewal, until searched again
+    std::unique_ptr<RouterWay> way_;     // none after a failed renewal, until searched again
     int external_ = 0;                   // the router's port forwarded here, once mapped
 };
 
@@ -385,8 +656,11 @@ std::string router_status_line(const RouterReport &report)
     case ROUTER_ASKING:
         return "asking the router to open UDP port " + port + " - waiting for player 2";
     case ROUTER_MAPPED: {
+        // The way last, for it matters least and the line may be cut short.
         const std::string code = encode_invite(report.invite);
-        return "invite code " + code + ": player 2 types " + join_command(code);
+        return "invite code " + code + ": player 2 types " + join_command(code) +
+               " (the router forwards UDP port " + std::to_string(report.invite.port) + " by " +
+               protocol_name(report.protocol) + ")";
     }
     case ROUTER_NONE:
         return "No router answered, so " + local_join(report) + ".";
@@ -471,10 +745,13 @@ PortMapping::PortMapping(int local_port, uint64_t invite_secret, const Endpoint 
         live = state_;
     }
     const int lease = std::max(1, lease_seconds);
-    std::thread([state = state_, lease] {
-        block_game_signals();
-        RouterThread(state, lease).run();
-    }).detach();
+    state_->running = WAY_COUNT;
+    for (const router_protocol protocol : WAYS) {
+        std::thread([state = state_, protocol, lease] {
+            block_game_signals();
+            RouterThread(state, protocol, lease).run();
+        }).detach();
+    }
 }
 
 PortMapping::~PortMapping()

@@ -1,6 +1,8 @@
-// The host's home router, asked through UPnP to let the other player's UDP packets in.
-// The asking happens on a thread of its own, so the menu goes on while the router takes
-// its time, and the mapping is removed again when hosting ends, however the game ends.
+// The host's home router, asked through UPnP and through NAT-PMP at once to let the other
+// player's UDP packets in: home routers offer one, the other or both. Each way of asking
+// has a thread of its own, so the menu goes on while the router takes its time; the first
+// mapping made is used, and every mapping is removed again when hosting ends, however the
+// game ends.
 #pragma once
 
 #include "invite.h"
@@ -12,15 +14,23 @@
 enum router_state {
     ROUTER_ASKING,    // looking for the router, or waiting for its answer
     ROUTER_MAPPED,    // the router forwards its external port to this machine
-    ROUTER_NONE,      // no UPnP router answered
+    ROUTER_NONE,      // no router answered, neither by UPnP nor by NAT-PMP
     ROUTER_REFUSED,   // the router would not forward any port
     ROUTER_PRIVATE,   // the router's own address is not on the internet: another NAT is in between
     ROUTER_LOST       // the router forwarded the port but no longer does; the game keeps asking
 };
 
+// The way the router answered.
+enum router_protocol {
+    PROTOCOL_NONE,    // not answered (yet)
+    PROTOCOL_UPNP,    // UPnP's Internet Gateway Device
+    PROTOCOL_NATPMP   // NAT-PMP
+};
+
 // What the host knows of its router, as plain data.
 struct RouterReport {
     router_state state = ROUTER_ASKING;
+    router_protocol protocol = PROTOCOL_NONE; // the way that mapped, or that answered no
     int local_port = 0;          // the port the host listens on
     std::string lan_address;     // this machine's IPv4 address on its own network
     uint32_t router_address = 0; // the router's external IPv4 address, once read
@@ -57,7 +67,8 @@ const int ROUTER_LEASE_SECONDS = 3600;
 // mapping counts as lost once the router has it for someone else, or no renewal has
 // gone through for a whole lease.
 const int ROUTER_RETRY_SECONDS = 30;
-// Routers that answer do so within this time; none answering is reported then.
+// Routers that answer do so within this time; none answering is reported then. A NAT-PMP
+// request unanswered in this time counts as not answered, and so does one to renew it.
 const int ROUTER_DISCOVERY_MS = 2000;
 // The longest the game waits for the router as it stops hosting: the thread goes on alone
 // after that, and still removes a mapping the router grants it later.

@@ -1,10 +1,12 @@
 // What the host tells about its router while it waits for player 2: the invite code once
 // the router forwards a port, and why players on the same network must join by address
-// otherwise; and that the game stops waiting for a router that never finishes its answer.
+// otherwise; that the game stops waiting for a router that never finishes its answer; and
+// the mapping asked by NAT-PMP, of a router of the test's own, with its bounded waits.
 #include <gtest/gtest.h>
 
 #include "invite.h"
 #include "router.h"
+#include "within.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,11 +16,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -286,6 +290,235 @@ TEST(Router, LeavingWaitsHalfASecondAtMostForARouterStillAnswering)
     EXPECT_GE(waited, ROUTER_PARTING_MS);
     // A loaded machine may wake the game a little late, never a router's answer late.
     EXPECT_LT(waited, ROUTER_PARTING_MS + 500);
+}
+
+// The home network's router as libnatpmp finds it, in a network of this process's own:
+// the default route goes by a cable to GATEWAY, an address that is this machine's own as
+// well, so that a NAT-PMP router of the test's own answers at GATEWAY:5351 from the very
+// address the game asks. The search for a UPnP router goes out by the same cable, and
+// nothing answers it. False where it cannot be had (not root).
+const char *const GATEWAY = "10.99.0.2";
+bool home_network_of_our_own()
+{
+    return network_of_our_own() &&
+           std::system("ip link add rvd-home type veth peer name rvd-router && "
+                       "ip link set rvd-home up && ip link set rvd-router up && "
+                       "ip addr add 10.99.0.1/24 dev rvd-home && "
+                       "ip route add default via 10.99.0.2 && "
+                       "ip addr add 10.99.0.2/32 dev lo") == 0;
+}
+
+// A NAT-PMP router at GATEWAY:5351 (or one that reads every request and answers none): it
+// tells its outside address, maps a machine's port to the port it suggests (or, for its
+// first mapping, to FIRST_PORT), and writes down every mapping request.
+class NatPmpRouter {
+public:
+    struct Request {
+        int local_port, suggested, lifetime;
+    };
+    static constexpr int FIRST_PORT = 5001;
+
+    NatPmpRouter(const char *outside, bool answers) : answers_(answers)
+    {
+        outside_ = ip_of(outside);
+        socket_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(5351);
+        address.sin_addr.s_addr = htonl(ip_of(GATEWAY));
+        EXPECT_EQ(bind(socket_, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~NatPmpRouter()
+    {
+        stop_ = true;
+        thread_.join();
+        close(socket_);
+    }
+
+    std::vector<Request> requests()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return requests_;
+    }
+    size_t count()
+    {
+        return requests().size();
+    }
+    // From now on the port mapped is given to someone else, and this machine gets another.
+    std::atomic<bool> taken{false};
+    // The answer's result code to a mapping request: 0, or 2 (not authorised).
+    std::atomic<int> mapping_result{0};
+
+private:
+    void serve()
+    {
+        while (!stop_) {
+            pollfd ready = {socket_, POLLIN, 0};
+            if (poll(&ready, 1, 50) <= 0)
+                continue;
+            uint8_t data[64];
+            sockaddr_in sender = {};
+            socklen_t size = sizeof sender;
+            const ssize_t got = recvfrom(socket_, data, sizeof data, 0,
+                                         reinterpret_cast<sockaddr *>(&sender), &size);
+            if (!answers_ || got < 2 || data[0] != 0)
+                continue;
+            uint8_t answer[16] = {0, static_cast<uint8_t>(128 + data[1])};
+            size_t length = 12;
+            if (data[1] == 0) {
+                put32(answer + 8, outside_);
+            } else if (data[1] == 1 && got >= 12) {
+                const Request asked = {get16(data + 4), get16(data + 6),
+                                       static_cast<int>(get32(data + 8))};
+                {
+                    std::lock_guard<std::mutex> guard(lock_);
+                    requests_.push_back(asked);
+                }
+                put16(answer + 2, static_cast<uint16_t>(mapping_result));
+                put16(answer + 8, static_cast<uint16_t>(asked.local_port));
+                put16(answer + 10, static_cast<uint16_t>(public_port(asked)));
+                put32(answer + 12, static_cast<uint32_t>(asked.lifetime));
+                length = 16;
+            } else {
+                continue;
+            }
+            sendto(socket_, answer, length, 0, reinterpret_cast<sockaddr *>(&sender), size);
+        }
+    }
+
+    int public_port(const Request &asked)
+    {
+        if (asked.lifetime == 0)
+            return 0;
+        if (taken)
+            return asked.suggested + 1;
+        return requests().size() == 1 ? FIRST_PORT : asked.suggested;
+    }
+
+    static int get16(const uint8_t *p) { return p[0] << 8 | p[1]; }
+    static uint32_t get32(const uint8_t *p)
+    {
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    }
+    static void put16(uint8_t *p, uint16_t v)
+    {
+        p[0] = v >> 8;
+        p[1] = v & 0xff;
+    }
+    static void put32(uint8_t *p, uint32_t v)
+    {
+        put16(p, v >> 16);
+        put16(p + 2, v & 0xffff);
+    }
+
+    const bool answers_;
+    uint32_t outside_ = 0;
+    int socket_ = -1;
+    std::mutex lock_;
+    std::vector<Request> requests_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+long long ms_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+}
+
+// A router that answers NAT-PMP alone: the invite code carries its outside address and the
+// port it chose; the lease asked is renewed at half time; a port the router gives to someone
+// else is lost, and the other port it offers instead is given back; leaving, the game
+// removes its mapping (a lease of 0) within ROUTER_PARTING_MS.
+TEST(Router, NatPmpMapsRenewsLosesAndRemoves)
+{
+    if (!home_network_of_our_own())
+        GTEST_SKIP() << "a network namespace of the test's own needs root";
+    NatPmpRouter router("11.0.1.1", true);
+    auto mapping = std::make_unique<PortMapping>(4977, 0x1234567890ULL, Endpoint(), 2);
+    ASSERT_TRUE(within([&] { return mapping->report().state != ROUTER_ASKING; },
+                       std::chrono::milliseconds(ROUTER_DISCOVERY_MS + 1500)));
+    const RouterReport mapped = mapping->report();
+    ASSERT_EQ(mapped.state, ROUTER_MAPPED);
+    EXPECT_EQ(mapped.protocol, PROTOCOL_NATPMP);
+    EXPECT_EQ(mapped.router_address, ip_of("11.0.1.1"));
+    EXPECT_EQ(mapped.invite.ip, ip_of("11.0.1.1"));
+    EXPECT_EQ(mapped.invite.port, NatPmpRouter::FIRST_PORT);
+    EXPECT_EQ(mapped.lan_address, GATEWAY);
+    EXPECT_NE(router_status_line(mapped).find("(the router forwards UDP port 5001 by NAT-PMP)"),
+              std::string::npos)
+        << router_status_line(mapped);
+    const auto first = router.requests().at(0);
+    EXPECT_EQ(first.local_port, 4977);
+    EXPECT_EQ(first.lifetime, 2);
+
+    // Renewed after a second, for the same port and lease.
+    ASSERT_TRUE(within([&] { return router.count() >= 2; }, std::chrono::milliseconds(3000)));
+    const auto renewal = router.requests().at(1);
+    EXPECT_EQ(renewal.local_port, 4977);
+    EXPECT_EQ(renewal.suggested, NatPmpRouter::FIRST_PORT);
+    EXPECT_EQ(renewal.lifetime, 2);
+    EXPECT_EQ(mapping->report().state, ROUTER_MAPPED);
+
+    router.taken = true;
+    ASSERT_TRUE(within([&] { return mapping->report().state == ROUTER_LOST; },
+                       std::chrono::milliseconds(4000)));
+    // The other port the router offered, given back at once.
+    auto requests = router.requests();
+    const auto offer = std::find_if(requests.begin() + 2, requests.end(),
+                                    [](const NatPmpRouter::Request &r) { return r.lifetime == 2; });
+    ASSERT_NE(offer, requests.end());
+    EXPECT_TRUE(std::any_of(offer, requests.end(),
+                            [](const NatPmpRouter::Request &r) { return r.lifetime == 0; }));
+
+    router.taken = false;
+    const size_t before = router.count();
+    const auto leaving = std::chrono::steady_clock::now();
+    mapping.reset();
+    EXPECT_LT(ms_since(leaving), ROUTER_PARTING_MS + 500);
+    ASSERT_TRUE(within([&] { return router.count() > before; }, std::chrono::milliseconds(2000)));
+    const auto removal = router.requests().back();
+    EXPECT_EQ(removal.local_port, 4977);
+    EXPECT_EQ(removal.lifetime, 0);
+}
+
+// When no router maps, the host hears it within ROUTER_DISCOVERY_MS and a little, however
+// long libnatpmp itself would go on asking: a router that answers NAT-PMP not at all is no
+// router (the UPnP search finds none either), one whose own address is private or that
+// refuses the mapping says so.
+TEST(Router, NatPmpAnswersThatMapNothing)
+{
+    if (!home_network_of_our_own())
+        GTEST_SKIP() << "a network namespace of the test's own needs root";
+    const struct {
+        const char *what;
+        bool answers;
+        const char *outside;
+        int mapping_result;
+        router_state state;
+        router_protocol protocol;
+    } cases[] = {
+        {"silent", false, "11.0.1.1", 0, ROUTER_NONE, PROTOCOL_NONE},
+        {"private outside address", true, "10.0.0.9", 0, ROUTER_PRIVATE, PROTOCOL_NATPMP},
+        {"not authorised", true, "11.0.1.1", 2, ROUTER_REFUSED, PROTOCOL_NATPMP},
+    };
+    for (const auto &c : cases) {
+        NatPmpRouter router(c.outside, c.answers);
+        router.mapping_result = c.mapping_result;
+        const auto start = std::chrono::steady_clock::now();
+        PortMapping mapping(4977, 0x1234567890ULL);
+        EXPECT_TRUE(within([&] { return mapping.report().state != ROUTER_ASKING; },
+                           std::chrono::milliseconds(ROUTER_DISCOVERY_MS + 1500)))
+            << c.what << ": still asking after " << ms_since(start) << " ms";
+        const RouterReport report = mapping.report();
+        EXPECT_EQ(report.state, c.state) << c.what;
+        EXPECT_EQ(report.protocol, c.protocol) << c.what;
+        if (c.state == ROUTER_PRIVATE) {
+            EXPECT_EQ(report.router_address, ip_of(c.outside)) << c.what;
+        }
+    }
 }
 
 } // namespace
