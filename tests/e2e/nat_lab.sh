@@ -135,16 +135,20 @@ table inet filter {
 EOF
 }
 
-# lab_upnp NS INSIDE_IF OUTSIDE_IF HOME_NET : miniupnpd on that router, mapping ports for
-# the home network HOME_NET (ADDR/LENGTH) only. Its log is $LAB_DIR/miniupnpd.log.
+# lab_upnp NS INSIDE_IF OUTSIDE_IF HOME_NET [natpmp] : miniupnpd on that router, mapping
+# ports for the home network HOME_NET (ADDR/LENGTH) only, by UPnP; with `natpmp`, by NAT-PMP
+# alone (at the router's inside address, port 5351), as routers with UPnP off offer. Its log
+# is $LAB_DIR/miniupnpd.log.
 lab_upnp() {
+    local upnp=yes natpmp=no listening="HTTP listening on port"
+    [ "${5:-}" = natpmp ] && upnp=no natpmp=yes listening="Listening for NAT-PMP"
     UPNP_LOG=$LAB_DIR/miniupnpd.log
     cat >"$LAB_DIR/miniupnpd.conf" <<EOF
 ext_ifname=$LAB-$3
 listening_ip=$LAB-$2
 port=0
-enable_upnp=yes
-enable_natpmp=no
+enable_upnp=$upnp
+enable_natpmp=$natpmp
 secure_mode=yes
 uuid=3b4d2a1e-0c5f-4e7a-9d21-7f3a1b2c4d5e
 allow 1024-65535 $4 1024-65535
@@ -156,7 +160,7 @@ EOF
         >"$UPNP_LOG" 2>&1 &
     UPNP_PID=$!
     UPNP_NS=$LAB-$1
-    wait_until "miniupnpd to listen" grep -q "HTTP listening on port" "$UPNP_LOG"
+    wait_until "miniupnpd to listen" grep -q "$listening" "$UPNP_LOG"
 }
 
 lab_stop_upnp() {

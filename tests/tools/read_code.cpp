@@ -1,7 +1,8 @@
 // What an invite or a reply code gives away, read by the game's own decoder (invite.h):
 // one line for each address it holds, so that a test can tell whose addresses a code
 // printed by a game carries.
-//   read_code invite CODE   prints "ipv4 A.B.C.D:PORT" and, when it has one, "ipv6 [ADDR]:PORT"
+//   read_code invite CODE   prints "ipv4 A.B.C.D:PORT", "ipv6 [ADDR]:PORT" when it has one, and
+//                           "reply needed" when the guest must send a reply code back
 //   read_code reply CODE    prints "ipv4 A.B.C.D:PORT", "local A.B.C.D:PORT" when the guest's
 //                           own network is given, and "ipv6 [ADDR]:PORT" when it has one
 // Exit status 0 with the addresses, 1 with the game's words for a code it cannot read, 2 on
@@ -32,6 +33,8 @@ int read_invite(const char *code)
     std::printf("ipv4 %s:%u\n", ipv4_text(address.ip).c_str(), address.port);
     if (address.has_ipv6)
         print_ipv6(address.ipv6, address.ipv6_port);
+    if (address.reply_needed)
+        std::printf("reply needed\n");
     return 0;
 }
 
