@@ -513,13 +513,19 @@ private:
         publish(*state_, report_);
     }
 
-    // This way's mapping becomes the one used, unless the other way's came first.
+    // This way's mapping becomes the one used, unless the other way's came first: then
+    // run removes this one at once, unless it is the very forwarding used (one router
+    // that speaks both ways, asked for the same port twice).
     bool claim()
     {
         report_.state = ROUTER_MAPPED;
         std::lock_guard<std::mutex> guard(state_->lock);
-        if (state_->holder != PROTOCOL_NONE)
+        if (state_->holder != PROTOCOL_NONE) {
+            const InviteAddress &used = state_->report.invite;
+            if (used.ip == report_.invite.ip && used.port == report_.invite.port)
+                external_ = 0;
             return false;
+        }
         state_->holder = protocol_;
         publish(*state_, report_);
         return true;
