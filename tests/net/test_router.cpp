@@ -295,8 +295,8 @@ TEST(Router, LeavingWaitsHalfASecondAtMostForARouterStillAnswering)
 // The home network's router as libnatpmp finds it, in a network of this process's own:
 // the default route goes by a cable to GATEWAY, an address that is this machine's own as
 // well, so that a NAT-PMP router of the test's own answers at GATEWAY:5351 from the very
-// address the game asks. The search for a UPnP router goes out by the same cable, and
-// nothing answers it. False where it cannot be had (not root).
+// address the game asks. Nothing answers the search for a UPnP router there. False where
+// it cannot be had (not root).
 const char *const GATEWAY = "10.99.0.2";
 bool home_network_of_our_own()
 {
