@@ -182,13 +182,11 @@ bool wait_for_guest(Context &ctx, NetLink &link, const PortMapping *router, Host
 void host_game(Context &ctx, NetLink &link, const PortMapping *router, const Scene &scene)
 {
     HostWatch watch;
-    TextLine status;
     uint16_t matches = 0;
     for (;;) {
         // Player 2 is the guest, whatever config.txt says of this keyboard's games.
         player2_choice guest = PLAYER2_PERSON;
-        const menu_choice choice =
-            menu(ctx, guest, [&] { return status.show(ctx, host_status(ctx, link, router, watch)); });
+        const menu_choice choice = menu(ctx, guest, [&] { return host_status(ctx, link, router, watch); });
         if (choice == CHOICE_EXIT)
             return;
         // The host's own menu has no other network game to offer: its item shows the

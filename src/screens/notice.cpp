@@ -4,6 +4,9 @@
 #include "layout.h"
 #include "menu.h"
 #include "render.h"
+#include "text_fit.h"
+
+#include <limits>
 
 namespace {
 
@@ -21,15 +24,24 @@ TextLine::~TextLine()
 
 BITMAP *TextLine::show(const Context &ctx, const std::string &text)
 {
-    if (bitmap_ && text == text_)
+    return show(ctx, text, std::numeric_limits<int>::max());
+}
+
+BITMAP *TextLine::show(const Context &ctx, const std::string &text, int room)
+{
+    if (bitmap_ && text == text_ && room == room_)
         return bitmap_;
     if (bitmap_)
         destroy_bitmap(bitmap_);
     const FONT *small = font_of(ctx, FNT_MENU_SMALL);
-    bitmap_ = create_bitmap(text_length(small, text.c_str()) + 1, text_height(small));
+    // The line is a pixel wider than its words.
+    const std::string shown =
+        cut_to_fit(text, [&](const std::string &t) { return text_length(small, t.c_str()); }, room - 1);
+    bitmap_ = create_bitmap(text_length(small, shown.c_str()) + 1, text_height(small));
     clear_to_color(bitmap_, bitmap_mask_color(bitmap_));
-    textout_ex(bitmap_, small, text.c_str(), 0, 0, makecol(255, 255, 255), _textmode);
+    textout_ex(bitmap_, small, shown.c_str(), 0, 0, makecol(255, 255, 255), _textmode);
     text_ = text;
+    room_ = room;
     return bitmap_;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 // A line of words in the menu's small font, white on the default text mode's black,
-// written again only when the words change.
+// written again only when the words or its room change.
 class TextLine {
 public:
     TextLine() = default;
@@ -14,10 +14,14 @@ public:
     TextLine &operator=(const TextLine &) = delete;
     ~TextLine();
 
+    // The line as wide as its words.
     BITMAP *show(const Context &ctx, const std::string &text);
+    // The line no wider than room pixels: words that do not fit are cut with an ellipsis.
+    BITMAP *show(const Context &ctx, const std::string &text, int room);
 
 private:
     std::string text_;
+    int room_ = 0;
     BITMAP *bitmap_ = nullptr;
 };
 
