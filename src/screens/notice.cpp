@@ -62,3 +62,39 @@ void Notice::draw(Context &ctx, const std::string &first, const std::string &sec
     // Nothing moves on a waiting screen: the other game on this machine gets the time.
     rest(5);
 }
+
+namespace {
+
+// What C does with the code, after the code on the top line: offered until it is pressed,
+// then how the copying went, until the code changes.
+std::string copy_words(const std::string &code, const std::string &copied, bool failed)
+{
+    if (code != copied)
+        return "C copies it";
+    return failed ? "it could not be copied: type it from the screen" : "copied";
+}
+
+} // namespace
+
+bool code_wait_screen(Context &ctx, const std::function<CodeWait()> &view)
+{
+    Notice notice;
+    begin_screen(ctx);
+    std::string copied;   // the code C last handed over, or tried to
+    bool failed = false;
+    for (;;) {
+        const CodeWait now = view();
+        if (now.over)
+            return true;
+        read_frame_input(ctx);
+        if (ctx.closing || ctx.input.pressed(KEY_ESC))
+            return false;
+        if (ctx.input.pressed(KEY_C) && !now.code.empty()) {
+            failed = !ctx.copy_to_clipboard || !ctx.copy_to_clipboard(now.code);
+            copied = now.code;
+        }
+        const std::string first =
+            now.code.empty() ? now.first : now.first + " - " + copy_words(now.code, copied, failed);
+        notice.draw(ctx, first, now.second);
+    }
+}

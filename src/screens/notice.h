@@ -3,6 +3,7 @@
 
 #include "globals.h"
 
+#include <functional>
 #include <string>
 
 // A line of words in the menu's small font, white on the default text mode's black,
@@ -34,3 +35,16 @@ public:
 private:
     TextLine first_, second_;
 };
+
+// What a waiting screen that gives the player a code shows, asked afresh every frame.
+struct CodeWait {
+    bool over = false;    // what the screen waits for has come: it ends
+    std::string code;     // the code to read out or copy; empty while there is none yet
+    std::string first;    // the top line, with the code in it once there is one
+    std::string second;   // the line under it
+};
+
+// A waiting screen with a code for the player to pass on: C or Ctrl+C hands the code to
+// ctx.copy_to_clipboard, and the top line says so after the code. Until view says the
+// wait is over (true), or ESC or the window's close button leaves (false).
+bool code_wait_screen(Context &ctx, const std::function<CodeWait()> &view);
