@@ -71,7 +71,7 @@ std::string copy_words(const std::string &code, const std::string &copied, bool 
 {
     if (code != copied)
         return "C copies it";
-    return failed ? "it could not be copied: type it from the screen" : "copied";
+    return failed ? "it could not be copied" : "copied";
 }
 
 } // namespace
