@@ -182,13 +182,11 @@ bool wait_for_guest(Context &ctx, NetLink &link, const PortMapping *router, Host
 void host_game(Context &ctx, NetLink &link, const PortMapping *router, const Scene &scene)
 {
     HostWatch watch;
-    TextLine status;
     uint16_t matches = 0;
     for (;;) {
         // Player 2 is the guest, whatever config.txt says of this keyboard's games.
         player2_choice guest = PLAYER2_PERSON;
-        const menu_choice choice =
-            menu(ctx, guest, [&] { return status.show(ctx, host_status(ctx, link, router, watch)); });
+        const menu_choice choice = menu(ctx, guest, [&] { return host_status(ctx, link, router, watch); });
         if (choice == CHOICE_EXIT)
             return;
         // The host's own menu has no other network game to offer: its item shows the
@@ -222,37 +220,39 @@ std::string guest_problem(const NetLink &link, const LaunchOptions &options)
 // The guest whose host's router opens nothing learns its own outside address, tells it as
 // the reply code, and waits for the host to take it: the link knocks once the host's punch
 // comes through, and says itself why it could not (after GUEST_PUNCH_LIMIT_MS at most).
-// False when the player left with ESC.
+// The code can be copied, for a chat with player 1. False when the player left with ESC.
 bool reply_and_wait(Context &ctx, NetLink &link)
 {
-    Notice notice;
-    begin_screen(ctx);
     std::string told;
     std::string news;   // what went wrong with the punch, if anything
-    while (link.state() == LINK_CONNECTING) {
-        if (esc_on_wait(ctx))
-            return false;
+    return code_wait_screen(ctx, [&] {
+        CodeWait wait;
+        wait.over = link.state() != LINK_CONNECTING;
+        if (wait.over)
+            return wait;
         const std::string fresh = link.take_news();
         if (!fresh.empty())
             news = fresh;
         const ReplyAddress address = link.reply_address();
         const StunReport report = link.stun_report();
         if (address.ip == 0 && !address.has_ipv6) {
-            notice.draw(ctx, "Learning this machine's address on the internet", "ESC leaves");
-            continue;
+            wait.first = "Learning this machine's address on the internet";
+            wait.second = "ESC leaves";
+            return wait;
         }
-        const std::string code = encode_reply(address);
-        if (told != code) {
-            say("Reply code: " + code + "  (player 1 types it into the host's window)");
-            told = code;
+        wait.code = encode_reply(address);
+        if (told != wait.code) {
+            say("Reply code: " + wait.code + "  (player 1 types it into the host's window)");
+            told = wait.code;
         }
+        wait.first = "Reply code: " + wait.code;
         // The router forgot this game's mapping and made another: the code told before is dead.
         const std::string typed = report.moves > 0 ? "The router gave this game a new port: player 1 "
                                                      "types this new code - ESC leaves"
                                                    : "Player 1 types it into the host's window - ESC leaves";
-        notice.draw(ctx, "Reply code: " + code, news.empty() ? typed : news + " - ESC leaves");
-    }
-    return true;
+        wait.second = news.empty() ? typed : news + " - ESC leaves";
+        return wait;
+    });
 }
 
 // The host as the player named it, with its port: [2001:db8::10]:4978 for IPv6.

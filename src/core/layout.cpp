@@ -60,6 +60,12 @@ ScreenPoint to_layout(const Layout &layout, anchor held_on, int x, int y)
     return {floor_div(x - o.x, layout.scale), floor_div(y - o.y, layout.scale)};
 }
 
+int layout_gap(const Layout &layout, anchor left_held, int left_x, anchor right_held, int right_x)
+{
+    const int screen_gap = to_screen(layout, right_held, right_x, 0).x - to_screen(layout, left_held, left_x, 0).x;
+    return floor_div(screen_gap, layout.scale);
+}
+
 Monitor full_screen_monitor(const std::vector<Monitor> &monitors, int desktop_w, int desktop_h)
 {
     for (const Monitor &monitor : monitors)

@@ -43,6 +43,12 @@ ScreenPoint to_screen(const Layout &layout, anchor held_on, int x, int y);
 // to_screen, every screen pixel of a scaled layout pixel giving that layout pixel.
 ScreenPoint to_layout(const Layout &layout, anchor held_on, int x, int y);
 
+// The layout pixels from the start of an item at layout x left_x, held on left_held, to
+// the start of one at right_x, held on right_held, as this screen places them: items held
+// on opposite sides part by the screen's spare width, which counts here at the scale the
+// items are drawn at (rounded down, so that a line that long still ends in time).
+int layout_gap(const Layout &layout, anchor left_held, int left_x, anchor right_held, int right_x);
+
 // One monitor of the desktop, in desktop pixels.
 struct Monitor {
     int x, y;

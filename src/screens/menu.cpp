@@ -2,6 +2,7 @@
 #include "menu.h"
 
 #include "misc.h"
+#include "notice.h"
 #include "render.h"
 #include "settings.h"
 
@@ -121,10 +122,20 @@ BITMAP *player2_words_bitmap()
 }
 
 // Right-aligned to two pixels from the screen's right edge, on the top row.
+int version_line_x(const BITMAP *line)
+{
+    return LAYOUT_W - 2 - line->w;
+}
+
 void draw_version_line(BITMAP *line)
 {
-    draw_layout_sprite(line, ANCHOR_TOP_RIGHT, LAYOUT_W - 2 - line->w, 0);
+    draw_layout_sprite(line, ANCHOR_TOP_RIGHT, version_line_x(line), 0);
 }
+
+// The status line starts two pixels in from the top-left corner, and ends at least this
+// many layout pixels before the version line, so that the two never read as one.
+const int STATUS_LINE_X = 2;
+const int STATUS_LINE_GAP = 8;
 
 // Writes the fifth item's words for a choice, centred on the face of its plate.
 void write_player2_label(const Context &ctx, MenuPictures &pictures, player2_choice choice)
@@ -183,6 +194,13 @@ void close_menu_pictures(MenuPictures &pictures)
     pictures = MenuPictures();
 }
 
+int status_line_room(const MenuPictures &pictures)
+{
+    return layout_gap(current_layout(), ANCHOR_TOP_LEFT, STATUS_LINE_X, ANCHOR_TOP_RIGHT,
+                      version_line_x(pictures.version)) -
+           STATUS_LINE_GAP;
+}
+
 void draw_menu_frame(Context &ctx, const MenuPictures &pictures, const MenuItem *item, bool chosen,
                      int pointer_x, int pointer_y, BITMAP *status)
 {
@@ -210,7 +228,7 @@ void draw_menu_frame(Context &ctx, const MenuPictures &pictures, const MenuItem 
     draw_layout_sprite(pictures.controls_hint, ANCHOR_BOTTOM_LEFT, 2,
                        LAYOUT_H - 2 - pictures.controls_hint->h);
     if (status)
-        draw_layout_sprite(status, ANCHOR_TOP_LEFT, 2, 0);
+        draw_layout_sprite(status, ANCHOR_TOP_LEFT, STATUS_LINE_X, 0);
     draw_pointer(pointer_x, pointer_y);
     end_2d();
     show_frame(ctx);
@@ -237,13 +255,14 @@ void release_menu_pictures()
         close_menu_pictures(kept_pictures);
 }
 
-menu_choice menu(Context &ctx, player2_choice &player2, const std::function<BITMAP *()> &status_line)
+menu_choice menu(Context &ctx, player2_choice &player2, const std::function<std::string()> &status_line)
 {
     if (!kept_pictures.picture)
         kept_pictures = open_menu_pictures(ctx);
     MenuPictures &pictures = kept_pictures;
     write_player2_label(ctx, pictures, player2);
     bool choice_flag = false;
+    TextLine status;
     // A press belongs to the screen it was made on: a button still held as the menu opens
     // (the click that ended a result screen) chooses nothing, wherever it is.
     begin_screen(ctx);
@@ -266,7 +285,7 @@ menu_choice menu(Context &ctx, player2_choice &player2, const std::function<BITM
         // The choice is made in the frame the press is seen; that frame is never shown.
         const bool chosen = item && !on_player2 && clicked;
         draw_menu_frame(ctx, pictures, item, chosen, input.mouse_x, input.mouse_y,
-                        status_line ? status_line() : nullptr);
+                        status_line ? status.show(ctx, status_line(), status_line_room(pictures)) : nullptr);
         if (chosen)
             return item->result;
     }

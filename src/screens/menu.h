@@ -57,9 +57,14 @@ void close_menu_pictures(MenuPictures &pictures);
 // The item under screen point (x, y), or null.
 const MenuItem *menu_item_under(const MenuPictures &pictures, int x, int y);
 
+// The pixels of the layout that the status line may take in the top-left corner: up to a
+// gap before the version line, wherever the screen's size puts that line.
+int status_line_room(const MenuPictures &pictures);
+
 // One menu frame, flip included, with the pointer at (pointer_x, pointer_y) and the
 // outline of the item under it (none when item is null). The frame in which an item is
 // chosen stops after the outline and is never shown.
-// A status line, when given, stands in the top-left corner.
+// A status line, when given, stands in the top-left corner; no wider than
+// status_line_room, it keeps clear of the version line.
 void draw_menu_frame(Context &ctx, const MenuPictures &pictures, const MenuItem *item, bool chosen,
                      int pointer_x, int pointer_y, BITMAP *status = nullptr);

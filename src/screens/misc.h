@@ -7,13 +7,15 @@
 #include "ground.h"
 
 #include <functional>
+#include <string>
 
 // The main menu until an item is clicked. Its fifth item shows who plays player 2 and
-// moves player2 on at each click. status_line, when given, is asked every frame for a
-// line to show in the top-left corner (or null for none). Only a click made while the menu
-// is up chooses: a button still held from the screen before is no choice.
+// moves player2 on at each click. status_line, when given, is asked every frame for the
+// words to show in the top-left corner, cut with an ellipsis where they would reach the
+// version line. Only a click made while the menu is up chooses: a button still held from
+// the screen before is no choice.
 menu_choice menu(Context &ctx, player2_choice &player2,
-                 const std::function<BITMAP *()> &status_line = nullptr);
+                 const std::function<std::string()> &status_line = nullptr);
 // Releases the menu's pictures, kept from its first visit; called before the graphics
 // mode closes.
 void release_menu_pictures();

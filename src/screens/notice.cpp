@@ -4,6 +4,9 @@
 #include "layout.h"
 #include "menu.h"
 #include "render.h"
+#include "text_fit.h"
+
+#include <limits>
 
 namespace {
 
@@ -21,15 +24,24 @@ TextLine::~TextLine()
 
 BITMAP *TextLine::show(const Context &ctx, const std::string &text)
 {
-    if (bitmap_ && text == text_)
+    return show(ctx, text, std::numeric_limits<int>::max());
+}
+
+BITMAP *TextLine::show(const Context &ctx, const std::string &text, int room)
+{
+    if (bitmap_ && text == text_ && room == room_)
         return bitmap_;
     if (bitmap_)
         destroy_bitmap(bitmap_);
     const FONT *small = font_of(ctx, FNT_MENU_SMALL);
-    bitmap_ = create_bitmap(text_length(small, text.c_str()) + 1, text_height(small));
+    // The line is a pixel wider than its words.
+    const std::string shown =
+        cut_to_fit(text, [&](const std::string &t) { return text_length(small, t.c_str()); }, room - 1);
+    bitmap_ = create_bitmap(text_length(small, shown.c_str()) + 1, text_height(small));
     clear_to_color(bitmap_, bitmap_mask_color(bitmap_));
-    textout_ex(bitmap_, small, text.c_str(), 0, 0, makecol(255, 255, 255), _textmode);
+    textout_ex(bitmap_, small, shown.c_str(), 0, 0, makecol(255, 255, 255), _textmode);
     text_ = text;
+    room_ = room;
     return bitmap_;
 }
 
@@ -49,4 +61,40 @@ void Notice::draw(Context &ctx, const std::string &first, const std::string &sec
     show_frame(ctx);
     // Nothing moves on a waiting screen: the other game on this machine gets the time.
     rest(5);
+}
+
+namespace {
+
+// What C does with the code, after the code on the top line: offered until it is pressed,
+// then how the copying went, until the code changes.
+std::string copy_words(const std::string &code, const std::string &copied, bool failed)
+{
+    if (code != copied)
+        return "C copies it";
+    return failed ? "it could not be copied" : "copied";
+}
+
+} // namespace
+
+bool code_wait_screen(Context &ctx, const std::function<CodeWait()> &view)
+{
+    Notice notice;
+    begin_screen(ctx);
+    std::string copied;   // the code C last handed over, or tried to
+    bool failed = false;
+    for (;;) {
+        const CodeWait now = view();
+        if (now.over)
+            return true;
+        read_frame_input(ctx);
+        if (ctx.closing || ctx.input.pressed(KEY_ESC))
+            return false;
+        if (ctx.input.pressed(KEY_C) && !now.code.empty()) {
+            failed = !ctx.copy_to_clipboard || !ctx.copy_to_clipboard(now.code);
+            copied = now.code;
+        }
+        const std::string first =
+            now.code.empty() ? now.first : now.first + " - " + copy_words(now.code, copied, failed);
+        notice.draw(ctx, first, now.second);
+    }
 }

@@ -73,6 +73,27 @@ TEST(Layout, EveryScreenPixelOfAScaledLayoutPixelLeadsBackToIt)
     }
 }
 
+// The room between the status line in the top-left corner (layout x 2) and a line in the
+// top-right one (layout x 700): the spare width of a wide screen counts at the scale.
+TEST(Layout, TheGapBetweenItemsOnOppositeCornersGrowsByTheSpareWidthAtTheScale)
+{
+    const struct {
+        int width, height;
+        anchor right_held;
+        int gap;
+    } cases[] = {
+        {800, 600, ANCHOR_TOP_RIGHT, 698},
+        {1920, 1080, ANCHOR_TOP_RIGHT, 698 + 1120},      // scale 1: all 1120 spare pixels
+        {2560, 1440, ANCHOR_TOP_RIGHT, 698 + 960 / 2},   // scale 2
+        {3840, 2160, ANCHOR_TOP_RIGHT, 698 + 1440 / 3},  // scale 3
+        {1601, 1200, ANCHOR_TOP_RIGHT, 698},             // half a layout pixel is not room
+        {3840, 2160, ANCHOR_TOP_LEFT, 698},              // held on the same corner: no spare
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(layout_gap(layout_of(c.width, c.height), ANCHOR_TOP_LEFT, 2, c.right_held, 700), c.gap)
+            << c.width << " x " << c.height << ", held on " << c.right_held;
+}
+
 TEST(Panel, ScreenPixelsReadAsPanelPixelsAtEveryScaleAndHeight)
 {
     const struct {

@@ -1,14 +1,19 @@
 // The main menu in a real 800 x 600 window, played with real X input sent through XTest
 // from a second thread: what each click chooses (the network game's item as every other),
 // the last frame shown before it, pixel for pixel, and the fifth item's words as each
-// click moves who plays player 2.
+// click moves who plays player 2. The host's status line, at 800 x 600 and in a window of
+// a 1920 x 1080 monitor, keeps clear of the version line however long its words are.
 // GoogleTest first: the X11 headers that come with AllegroGL define None as a macro.
 #include <gtest/gtest.h>
 
+#include "address.h"
 #include "gl_window.h"
+#include "invite.h"
+#include "layout.h"
 #include "menu.h"
 #include "misc.h"
 #include "render.h"
+#include "router.h"
 #include "x_input.h"
 
 #include <algorithm>
@@ -486,4 +491,161 @@ TEST_F(MenuScreen, TheFifthItemMovesWhoPlaysPlayer2OnEachLeftPress)
     // The next visit shows the choice as it was left.
     EXPECT_EQ(click_at(MENU_ITEMS[3].hot_x1, MENU_ITEMS[3].hot_y1), CHOICE_EXIT);
     EXPECT_TRUE(ink_in(face_shown(), FACE_W, ink) == words[1]);
+}
+
+namespace {
+
+// The frame the menu last showed with these words on its status line, read back whole,
+// row after row from the top. The menu runs as the host runs it, asking for its status
+// line every frame; it is left as the window's close button leaves it, after the third.
+std::vector<Rgb> menu_frame_with_status(const std::string &words)
+{
+    Context &ctx = test_context();
+    player2_choice player2 = PLAYER2_PERSON;
+    int frames = 0;
+    alarm(60);
+    menu(ctx, player2, [&] {
+        if (++frames == 3)
+            ctx.closing = true;
+        return words;
+    });
+    alarm(0);
+    ctx.closing = false;
+    std::vector<unsigned char> bottom_up(static_cast<size_t>(SCREEN_W) * SCREEN_H * 3);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, SCREEN_W, SCREEN_H, GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
+    std::vector<Rgb> frame;
+    for (int y = SCREEN_H - 1; y >= 0; --y)
+        for (int x = 0; x < SCREEN_W; ++x) {
+            const unsigned char *const p = &bottom_up[(static_cast<size_t>(y) * SCREEN_W + x) * 3];
+            frame.push_back(Rgb{p[0], p[1], p[2]});
+        }
+    return frame;
+}
+
+// The longest lines the host's status line has had to show, from the game's own words: the
+// router's lost mapping with a long address on the home network; and news of a stranger
+// turned away, before the reply code's field holding a guest's IPv6 reply code, before
+// how player 2 joins with a code that carries the host's IPv6 address, and how players at
+// home join.
+std::string router_lost_line()
+{
+    RouterReport lost;
+    lost.state = ROUTER_LOST;
+    lost.local_port = 65535;
+    lost.lan_address = "192.168.100.200";
+    lost.invite.port = 65535;
+    return router_status_line(lost);
+}
+
+std::string reply_wanted_line()
+{
+    Ipv6Bytes far_ipv6;
+    far_ipv6.fill(0xff);
+    far_ipv6[0] = 0x20;
+    far_ipv6[1] = 0x01;
+    RouterReport none;
+    none.state = ROUTER_NONE;
+    none.local_port = 65535;
+    none.lan_address = "192.168.100.200";
+    StunReport stun;
+    stun.state = STUN_FOUND;
+    stun.ip = 0xC6336464;
+    stun.port = 65535;
+    const HostReach reach = host_reach(&none, stun, 65535, 0xffffffffffffull,
+                                       Endpoint{IpAddress::ipv6(far_ipv6), 65535});
+    ReplyAddress guest;
+    guest.ip = 0xCB007101;
+    guest.port = 65535;
+    guest.local_ip = 0xC0A864C8;
+    guest.local_port = 65535;
+    guest.has_ipv6 = true;
+    guest.ipv6 = far_ipv6;
+    return "Turned away a player without the invite code from " + ip_text(IpAddress::ipv6(far_ipv6)) +
+           " - reply code: " + encode_reply(guest) + "_ - " + reach.status;
+}
+
+bool is_white(const Rgb &c) { return same(c, WHITE); }
+
+} // namespace
+
+// The menu in a window as large as a 1920 x 1080 monitor, as full screen opens it: the
+// version line stands at the screen's right edge, far from the status line.
+class WideMenuScreen : public MenuScreen {
+protected:
+    static void SetUpTestSuite()
+    {
+        open_test_window(1920, 1080);
+        load_test_datafiles();
+    }
+};
+
+namespace {
+
+// The version line's box has the same pixels with the longest lines on the status line as
+// with none, and so have the columns just left of it: nothing of the status line is drawn
+// over the label or runs right up to it. A line that fits is shown whole; one that does not
+// reaches close to the label and ends in the ellipsis's dots.
+void status_line_keeps_clear_of_the_version_line()
+{
+    const Layout layout = current_layout();
+    const int s = layout.scale;
+    const FONT *const small = font_of(test_context(), FNT_MENU_SMALL);
+    const int label_w = text_length(small, "Version 1.01") * s, line_h = text_height(small) * s;
+    const int label_x = to_screen(layout, ANCHOR_TOP_RIGHT, LAYOUT_W - 2, 0).x - label_w;
+    const int clear_x = label_x - 4 * s;   // "right up to it": the label's four columns before
+    const int status_x = to_screen(layout, ANCHOR_TOP_LEFT, 2, 0).x;
+    const std::vector<Rgb> none = menu_frame_with_status("");
+    const auto at = [](const std::vector<Rgb> &frame, int x, int y) {
+        return frame[static_cast<size_t>(y) * SCREEN_W + x];
+    };
+    for (const std::string &words : {router_lost_line(), reply_wanted_line()}) {
+        SCOPED_TRACE(words);
+        const std::vector<Rgb> frame = menu_frame_with_status(words);
+        int changed = 0, rightmost = -1;
+        for (int y = 0; y < line_h; ++y) {
+            for (int x = clear_x; x < label_x + label_w; ++x)
+                changed += same(at(frame, x, y), at(none, x, y)) ? 0 : 1;
+            for (int x = status_x; x < SCREEN_W; ++x)
+                if (is_white(at(frame, x, y)) && !same(at(frame, x, y), at(none, x, y)))
+                    rightmost = std::max(rightmost, x);
+        }
+        EXPECT_EQ(changed, 0) << "pixels of the version line's box, or just left of it, changed";
+        const int whole_w = text_length(small, words.c_str()) * s;
+        if (status_x + whole_w < clear_x) {
+            // The last glyph's ink may end a few pixels before its advance does.
+            EXPECT_GT(rightmost, status_x + whole_w - 4 * s) << "a line that fits was cut";
+            continue;
+        }
+        EXPECT_GT(rightmost, clear_x - 40 * s) << "the cut left more room than the ellipsis needed";
+        // Three dots, low on the line, after the last letter that reaches its top half.
+        const auto column_white = [&](int x, int from_y, int to_y) {
+            for (int y = from_y; y < to_y; ++y)
+                if (is_white(at(frame, x, y)))
+                    return true;
+            return false;
+        };
+        int last_tall = rightmost;
+        while (last_tall > status_x && !column_white(last_tall, 0, line_h / 2))
+            --last_tall;
+        int dots = 0;
+        for (int x = last_tall + 1; x <= rightmost; ++x)
+            dots += column_white(x, line_h / 2, line_h) && !column_white(x - 1, line_h / 2, line_h) ? 1 : 0;
+        EXPECT_EQ(dots, 3) << "the cut line does not end in the ellipsis";
+    }
+}
+
+} // namespace
+
+TEST_F(MenuScreen, TheStatusLineKeepsClearOfTheVersionLineAt800x600)
+{
+    ASSERT_EQ(SCREEN_W, 800);
+    status_line_keeps_clear_of_the_version_line();
+}
+
+TEST_F(WideMenuScreen, TheStatusLineKeepsClearOfTheVersionLineAt1920x1080)
+{
+    ASSERT_EQ(SCREEN_W, 1920) << "the wide window opens only in a test program of its own, as ctest runs it";
+    status_line_keeps_clear_of_the_version_line();
 }

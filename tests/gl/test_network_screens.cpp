@@ -4,11 +4,12 @@
 // long for the field refused with a note under it, and keys that type nothing; each row
 // ends with Enter, and the field must hold what the player would expect. A holder of
 // CLIPBOARD that never answers holds up no frame. The host's invite code: C and Ctrl+C copy
-// it where another program reads it.
+// it where another program reads it, and so do they the guest's reply code.
 // GoogleTest first: the X11 headers that come with AllegroGL define None as a macro.
 #include <gtest/gtest.h>
 
 #include "network_screens.h"
+#include "notice.h"
 #include "selection.h"
 
 #include "gl_window.h"
@@ -533,6 +534,84 @@ TEST_F(NetworkScreens, CAndCtrlCCopyTheInviteCodeForOtherPrograms)
             EXPECT_TRUE(within([&] { return XGetSelectionOwner(input.display, XInternAtom(input.display, "CLIPBOARD", False)) == 0; },
                                PATIENCE));
         }
+    }
+}
+
+// The band of the window where a waiting screen's top line stands, as the player sees it.
+std::vector<Rgb> top_line_shown(XInput &input)
+{
+    return input.shown(0, SCREEN_H / 2 - 40, SCREEN_W, 34);
+}
+
+// The guest's reply code is handed to CLIPBOARD by C and by Ctrl+C, as the invite code is,
+// and the top line then says so; while the game still learns its address there is no code
+// and C copies nothing. The screen ends when the wait is over, or at ESC.
+TEST_F(NetworkScreens, CAndCtrlCCopyTheReplyCodeForOtherPrograms)
+{
+    const std::string code = "8C2K-0QZ7-VHC0-7R3M-Q5KD-4W";
+    CodeWait learning;
+    learning.first = "Learning this machine's address on the internet";
+    learning.second = "ESC leaves";
+    CodeWait shown;
+    shown.code = code;
+    shown.first = "Reply code: " + code;
+    shown.second = "Player 1 types it into the host's window - ESC leaves";
+    const struct {
+        const char *name;
+        KeySym modifier;
+        CodeWait view;
+        std::string expected;   // what another program then reads from CLIPBOARD
+        bool esc_ends;          // the player leaves with ESC, rather than the wait ending
+    } rows[] = {
+        {"C", NoSymbol, shown, code, false},
+        {"Ctrl+C, then ESC", XK_Control_L, shown, code, true},
+        {"C before there is a code", NoSymbol, learning, "before", false},
+    };
+    ctx.copy_to_clipboard = copy_to_clipboard;
+    XSetInputFocus(input.display, input.window, RevertToPointerRoot, CurrentTime);
+    input.flush();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        SelectionHolder before(input, "clipboard", "before");
+        ASSERT_TRUE(before.held);
+        ctx.closing = false;
+        std::atomic<bool> over{false};
+        const long row_start = frames_shown;
+        bool copied = false, line_changed = false;
+        std::thread player([&] {
+            within([&] { return frames_shown > row_start; }, PATIENCE);
+            frames_pass(2);
+            const std::vector<Rgb> line_before = top_line_shown(input);
+            tap(input, XK_c, row.modifier);
+            copied = clipboard_reads(row.expected);
+            const auto changed = [&] {
+                const std::vector<Rgb> line_after = top_line_shown(input);
+                return !std::equal(line_before.begin(), line_before.end(), line_after.begin(),
+                                   [](const Rgb &a, const Rgb &b) { return a.r == b.r && a.g == b.g && a.b == b.b; });
+            };
+            // Words that should stay are looked at once the screen has drawn after the key.
+            line_changed = row.view.code.empty() ? frames_pass(2) && changed() : within(changed, PATIENCE);
+            if (row.esc_ends) {
+                press(input, XK_Escape, true);
+                press(input, XK_Escape, false);
+            } else {
+                over = true;
+            }
+            // A row whose ending was not seen ends here and fails.
+            if (!within([&] { return ctx.closing.load(); }, PATIENCE))
+                ctx.closing = true;
+        });
+        const bool waited_out = code_wait_screen(ctx, [&] {
+            CodeWait now = row.view;
+            now.over = over;
+            return now;
+        });
+        ctx.closing = true;
+        player.join();
+        EXPECT_EQ(waited_out, !row.esc_ends);
+        EXPECT_TRUE(copied) << "another program read " << clipboard_as_read();
+        EXPECT_EQ(line_changed, !row.view.code.empty()) << "the top line's words after C";
+        stop_clipboard();
     }
 }
 
