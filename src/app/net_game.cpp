@@ -246,7 +246,7 @@ std::string route_ahead(const HostSight &sight, int port)
     if (sight.stun.state == STUN_ASKING)
         return "known once the STUN servers answer";
     if (!sight.asked && sight.stun.state == STUN_UNKNOWN)
-        return "direct, to UDP port " + std::to_string(port) + " of this machine";
+        return "direct: player 2 joins with this machine's address and UDP port " + std::to_string(port);
     return "only players on this network can join";
 }
 
