@@ -257,6 +257,7 @@ HostingView hosting_view(NetLink &link, const PortMapping *router, HostWatch &wa
     HostingView view;
     view.joined = link.state() == LINK_PLAYING;
     view.code = sight.reach.code;
+    view.code_coming = (router && sight.router.state == ROUTER_ASKING) || sight.stun.state == STUN_ASKING;
     view.reply_wanted = sight.reach.reply_wanted;
     if (watch.punching)
         view.reply_words = "Reply code " + watch.problem_of + " taken - reaching player 2";

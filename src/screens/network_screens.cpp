@@ -222,7 +222,8 @@ int draw_reply_field(const Context &ctx, const TextField &reply, const std::stri
 int draw_invite(const Context &ctx, const HostingView &view, const std::string &copy_note, int y)
 {
     if (view.code.empty()) {
-        write_centred(ctx, FNT_SETTING_LABEL, "No invite code yet", y + 10, LABEL_INK);
+        write_centred(ctx, FNT_SETTING_LABEL, view.code_coming ? "No invite code yet" : "No invite code",
+                      y + 10, LABEL_INK);
         return y + 50;
     }
     const char *const copy_keys = view.reply_wanted ? "Ctrl+C copies it" : "C or Ctrl+C copies it";
@@ -230,9 +231,8 @@ int draw_invite(const Context &ctx, const HostingView &view, const std::string &
     y = write_code(ctx, view.code, y + 22);
     y = write_lines(ctx, copy_note, y, REASON_INK);
     return write_lines(ctx,
-                       "Player 2 chooses Network game, then Join a game in their menu and types or "
-                       "pastes the code there, or starts the game with the command\nrovodoruvo --join " +
-                           view.code,
+                       "Player 2 chooses Network game, then Join a game, and types or pastes the code "
+                       "there; or runs\nrovodoruvo --join " + view.code,
                        y + 2, LABEL_INK);
 }
 

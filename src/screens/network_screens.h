@@ -24,6 +24,8 @@ network_choice network_screen(Context &ctx, const std::string &problem);
 // What the hosting screen shows, asked afresh every frame.
 struct HostingView {
     std::string code;            // the invite code, once the host has one
+    bool code_coming = false;    // without a code: the router or the STUN servers are still
+                                 // asked, and may yet give one
     bool reply_wanted = false;   // the code asks player 2 for a reply code: its field is shown
     std::string reply_words;     // under the field: what was wrong with the last reply code, or
                                  // how reaching player 2 goes

@@ -3,7 +3,8 @@
 # checks (lintian, AppStream's validator, the desktop entry validator, man's warnings),
 # depends on the runtime packages the game needs (and apt can satisfy them), carries the
 # launcher in /usr/games, the game, the datafiles, the icons, the desktop and AppStream
-# entries, the manual page, the copyright and changelog, and its launcher, desktop entry
+# entries, the manual page, the copyright and changelog, the picture of the hosting screen
+# that the manual page shows, and its launcher, desktop entry
 # and manual page name the paths the package really installs.
 set -euo pipefail
 
@@ -57,7 +58,7 @@ for program in usr/games/rovodoruvo usr/lib/rovodoruvo/rovodoruvo; do
 done
 for file in usr/share/rovodoruvo/data/{texture,images,fonts,sounds}.dat \
     usr/share/applications/rovodoruvo.desktop usr/share/metainfo/rovodoruvo.metainfo.xml \
-    usr/share/man/man6/rovodoruvo.6.gz usr/share/doc/rovodoruvo/{copyright,changelog.Debian.gz} \
+    usr/share/man/man6/rovodoruvo.6.gz usr/share/doc/rovodoruvo/{copyright,changelog.Debian.gz,hosting.png} \
     usr/share/lintian/overrides/rovodoruvo; do
     [[ $(listed_mode "$file") == -rw-r--r-- ]] || fail "$file missing from the package"
 done
