@@ -214,20 +214,15 @@ std::string stun_findings(const HostSight &sight)
     return "No STUN server told this game its address on the internet.";
 }
 
-// What the router and the STUN servers found, in sentences: the router's answer, then,
-// where the router opens nothing, the STUN servers', and who else can join.
+// What the router and the STUN servers found, in sentences: the router's answer (which,
+// where it opens nothing, says how players on this network join), then, where the router
+// opens nothing, the STUN servers'.
 std::string findings_text(const HostSight &sight)
 {
     const RouterReport &router = sight.router;
-    std::string text = sight.asked ? router_findings(router)
-                                   : "The router was not asked to open a port.";
+    const std::string text = sight.asked ? router_findings(router) : "The router was not asked to open a port.";
     const bool router_opens = sight.asked && (router.state == ROUTER_MAPPED || router.state == ROUTER_ASKING);
-    if (!router_opens)
-        text += " " + stun_findings(sight);
-    if (sight.reach.reply_wanted && sight.asked && !router.lan_address.empty())
-        text += " Players on this network can also join with rovodoruvo --join " + router.lan_address +
-                ":" + std::to_string(router.local_port) + ".";
-    return text;
+    return router_opens ? text : text + " " + stun_findings(sight);
 }
 
 // The way player 2's game will come in, from what the router and the STUN servers found.
@@ -257,7 +252,7 @@ HostingView hosting_view(NetLink &link, const PortMapping *router, HostWatch &wa
     HostingView view;
     view.joined = link.state() == LINK_PLAYING;
     view.code = sight.reach.code;
-    view.code_coming = (router && sight.router.state == ROUTER_ASKING) || sight.stun.state == STUN_ASKING;
+    view.code_coming = (sight.asked && sight.router.state == ROUTER_ASKING) || sight.stun.state == STUN_ASKING;
     view.reply_wanted = sight.reach.reply_wanted;
     if (watch.punching)
         view.reply_words = "Reply code " + watch.problem_of + " taken - reaching player 2";

@@ -709,8 +709,7 @@ TEST_F(NetworkScreens, TheFullestHostingScreenStaysInsideTheWindow)
                        "Enter again; if it still fails, player 2 hosts, or a router forwards the port";
     view.findings = "The router's address 100.64.12.7 is not on the internet, so players on this network join "
                     "with rovodoruvo --join 192.168.178.23:4977. The STUN servers see this game at "
-                    "203.0.113.77:61234, the same port whoever it talks to. Players on this network can also "
-                    "join with rovodoruvo --join 192.168.178.23:4977.";
+                    "203.0.113.77:61234, the same port whoever it talks to.";
     view.route = "a punch through both routers, or over IPv6, once player 2's reply code is in";
     view.news = "Turned away a player without the invite code from 2001:db8:ffff:ffff:ffff:ffff:ffff:1234";
     TextField field(REPLY_FIELD_LIMIT);
