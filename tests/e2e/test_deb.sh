@@ -123,7 +123,7 @@ if "bitstream-vera" not in fonts.license.synopsis:
 EOF
 
 # The manual page: man finds nothing to warn about, and it describes every setting the
-# game reads and the paths the package installs.
+# game reads and the paths the package installs, the picture of the hosting screen among them.
 man_page=$root/usr/share/man/man6/rovodoruvo.6.gz
 LC_ALL=C.UTF-8 MANWIDTH=200 man --warnings -E UTF-8 -l -Tutf8 "$man_page" >"$scratch/man.out" 2>"$scratch/man.err" ||
     fail "man cannot show the manual page: $(cat "$scratch/man.err")"
@@ -131,7 +131,7 @@ LC_ALL=C.UTF-8 MANWIDTH=200 man --warnings -E UTF-8 -l -Tutf8 "$man_page" >"$scr
 sed 's/.\x08//g' "$scratch/man.out" >"$scratch/man.txt"  # the plain text, without overstriking
 settings_keys=$(grep -o '"\[[A-Z0-9_]*\]"' "$SOURCE_DIR/src/core/settings.cpp" | tr -d '"')
 [ -n "$settings_keys" ] || fail "no setting keys found in src/core/settings.cpp"
-for text in $settings_keys /usr/games/rovodoruvo /usr/share/rovodoruvo/data/; do
+for text in $settings_keys /usr/games/rovodoruvo /usr/share/rovodoruvo/data/ /usr/share/doc/rovodoruvo/hosting.png; do
     grep -qF -- "$text" "$scratch/man.txt" || fail "the manual page does not mention $text"
 done
 
