@@ -7,7 +7,7 @@
 # code and they play a single game; the router's table holds the mapping while the host
 # hosts and loses it at the host's Exit. With --no-upnp the host never asks, and with the
 # router's UPnP stopped it says so within 3 s and hosts for its home.
-# A router that never finishes its answer does not hold up the host's Exit. A mapping
+# A router that never finishes its answer does not hold up the host's leaving. A mapping
 # deleted on the router is asked for again at the next renewal; with the router gone the
 # host says so once the lease has run out, and maps again when it is back; and when the
 # host's X server goes away, the mapping goes with the game.
@@ -267,7 +267,7 @@ note "a player on the home network joined with --join $HOME_IP:$NET_PORT, and wa
 # minutes): the host that leaves while it is still waiting for the router waits half a
 # second for it at most, where a host that waited for the router's answer would not end.
 # The half second itself is timed by test_router.cpp, on a network of its own: here the
-# host must be gone within 10 s of the press of Exit, however loaded the machine.
+# host must be gone within 10 s of ESC on its hosting screen, however loaded the machine.
 STALLING_LOG=$LAB_DIR/stalling.log
 ip netns exec "$ROUTER_NS" python3 "$SOURCE_DIR/tests/support/stalling_router.py" "$ROUTER_INSIDE" 300 \
     >"$STALLING_LOG" 2>&1 &
@@ -280,8 +280,8 @@ host_exits
 [ "$(grep -c "^Invite code\|^No router\|^The router" "$SCRATCH/stdout")" = 0 ] ||
     fail "the stalling router answered the host: $(cat "$SCRATCH/stdout")"
 awk -v took="$EXIT_TOOK" 'BEGIN { exit !(took < 10) }' ||
-    fail "the host waiting for its router ended $EXIT_TOOK s after Exit"
-note "the host still waiting for its router ended $EXIT_TOOK s after Exit"
+    fail "the host waiting for its router ended $EXIT_TOOK s after ESC on its hosting screen"
+note "the host still waiting for its router ended $EXIT_TOOK s after ESC on its hosting screen"
 kill "$STALLING_PID"
 wait "$STALLING_PID" 2>/dev/null
 
