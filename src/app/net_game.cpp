@@ -236,8 +236,11 @@ std::string route_ahead(const HostSight &sight, int port)
     if (sight.reach.reply_wanted && sight.stun.state == STUN_FOUND)
         return sight.has_ipv6 ? "a punch through both routers, or over IPv6, once player 2's reply code is in"
                               : "a punch through both routers, once player 2's reply code is in";
-    if (sight.reach.reply_wanted)
+    if (sight.reach.reply_wanted && sight.has_ipv6)
         return "over IPv6, with a punch through both firewalls once player 2's reply code is in";
+    // The other side may be the reachable one: a guest whose router maps a port says so.
+    if (sight.reach.reply_wanted)
+        return "straight to player 2's game through its router's mapping, once player 2's reply code is in";
     if (sight.stun.state == STUN_ASKING)
         return "known once the STUN servers answer";
     if (!sight.asked && sight.stun.state == STUN_UNKNOWN)
