@@ -6,7 +6,7 @@
 #   share/icons/hicolor/NxN/apps/rovodoruvo.png
 #   share/metainfo/rovodoruvo.metainfo.xml     the game as software centres list it
 #   share/man/man6/rovodoruvo.6.gz             the manual page
-#   share/doc/rovodoruvo/copyright, changelog.Debian.gz
+#   share/doc/rovodoruvo/copyright, changelog.Debian.gz, hosting.png (the manual page shows it)
 #   share/lintian/overrides/rovodoruvo         what Debian's checker is told to accept, and why
 # and a Debian package of the same files: `cpack -G DEB` in the build folder.
 
@@ -39,7 +39,8 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR
 
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/rovodoruvo.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_SOURCE_DIR}/docs/hosting.png
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
   DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME rovodoruvo)
 

@@ -51,11 +51,12 @@ configure_file("${ROVODORUVO_PACKAGING_DIR}/rovodoruvo.desktop.in" "${staging}/r
 file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${ROVODORUVO_APPLICATIONS_DIR}"
   TYPE FILE FILES "${staging}/rovodoruvo.desktop")
 
-# The manual page names the launcher and the datafiles where they are, each a quoted
-# argument of a roff macro, in which a double quote is written \(dq. (CMake itself
-# installs to no prefix with a backslash.)
+# The manual page names the launcher, the datafiles and the picture of the hosting screen
+# where they are, each a quoted argument of a roff macro, in which a double quote is
+# written \(dq. (CMake itself installs to no prefix with a backslash.)
 string(REPLACE "\"" "\\(dq" ROVODORUVO_LAUNCHER_PATH "${launcher_path}")
 string(REPLACE "\"" "\\(dq" ROVODORUVO_DATA_PATH "${prefix}/${ROVODORUVO_DATA_DIR}")
+string(REPLACE "\"" "\\(dq" ROVODORUVO_DOC_PATH "${prefix}/${ROVODORUVO_DOC_DIR}")
 configure_file("${ROVODORUVO_PACKAGING_DIR}/rovodoruvo.6.in" "${staging}/rovodoruvo.6" @ONLY)
 install_gzipped("${staging}/rovodoruvo.6" "${ROVODORUVO_MAN_DIR}" rovodoruvo.6.gz)
 

@@ -6,6 +6,7 @@
 #include "menu.h"
 #include "misc.h"
 #include "net_match.h"
+#include "network_screens.h"
 #include "notice.h"
 #include "options.h"
 #include "router.h"
@@ -19,9 +20,6 @@ namespace {
 
 // A guest gives up knocking at a host that does not answer after this long.
 const auto CONNECT_PATIENCE = std::chrono::seconds(8);
-// The reply code's field takes a code (26 characters with its dashes, 57 with the guest's
-// IPv6 address) with room for a stray dash or two.
-const std::size_t REPLY_FIELD_LIMIT = 60;
 // After the reply code is taken, the guest is in within the host's punch, or the code was
 // not the one its game shows (or the routers let nothing through after all).
 const auto PUNCH_PATIENCE = std::chrono::milliseconds(HOST_PUNCH_LIMIT_MS);
@@ -60,6 +58,7 @@ struct HostWatch {
     std::string news;
     TextField reply{REPLY_FIELD_LIMIT};
     std::string reply_problem;   // why the last reply code was not taken
+    std::string problem_of;      // the field's text that reply_problem is about
     bool punching = false;       // a reply code was taken: the punch is under way
     std::chrono::steady_clock::time_point punched_at;
     std::string announced;       // the last line the STUN servers' answer made the host print
@@ -67,18 +66,25 @@ struct HostWatch {
     uint32_t joined = 0;         // the session whose guest's coming was last told
 };
 
-// The keys of the reply code's field, in the frame's reading: typing, Backspace, Ctrl+V and
-// the middle button paste, Enter takes the code and starts the punch towards it.
-void take_reply_keys(Context &ctx, NetLink &link, HostWatch &watch)
+// What the host knows of its way in from the internet, read once a frame.
+struct HostSight {
+    const PortMapping *asked = nullptr;   // the router, when it was asked
+    RouterReport router;
+    StunReport stun;
+    HostReach reach;
+    bool has_ipv6 = false;
+};
+
+// Enter on the hosting screen: the reply code typed is read and the punch towards player
+// 2's game starts, or what is wrong with the code stands under the field. While a punch
+// is under way, Enter waits for it.
+void take_reply(NetLink &link, HostWatch &watch, const std::string &text)
 {
-    const Input &input = ctx.input;
-    if (edit_field(ctx, watch.reply))
-        watch.reply_problem.clear();
-    if (!input.pressed(KEY_ENTER) && !input.pressed(KEY_ENTER_PAD))
+    if (watch.punching)
         return;
-    watch.reply.note.clear();
+    watch.problem_of = text;
     ReplyAddress guest;
-    const invite_problem problem = decode_reply(watch.reply.text, guest);
+    const invite_problem problem = decode_reply(text, guest);
     if (problem != INVITE_OK) {
         watch.reply_problem = reply_problem_text(problem);
         return;
@@ -87,25 +93,6 @@ void take_reply_keys(Context &ctx, NetLink &link, HostWatch &watch)
     watch.punching = true;
     watch.punched_at = std::chrono::steady_clock::now();
     link.punch(guest);
-}
-
-// The status line that asks for the reply code, the field first so that what is typed is
-// always in sight, then the code's own words or what was wrong with the last reply code;
-// and how the punch goes once it is taken.
-std::string reply_status(Context &ctx, NetLink &link, HostWatch &watch, const std::string &code_line)
-{
-    if (watch.punching && std::chrono::steady_clock::now() - watch.punched_at > PUNCH_PATIENCE) {
-        watch.punching = false;
-        watch.reply_problem = PUNCH_FAILED_TEXT;
-        say(PUNCH_FAILED_TEXT);
-    }
-    if (watch.punching)
-        return "reply code " + watch.reply.text + " taken - reaching player 2";
-    take_reply_keys(ctx, link, watch);
-    const std::string &words = !watch.reply.note.empty()      ? watch.reply.note
-                               : !watch.reply_problem.empty() ? watch.reply_problem
-                                                              : code_line;
-    return "reply code: " + watch.reply.text + "_ - " + words;
 }
 
 // How the guest came in, after a space: over IPv6, through the router's mapping, or
@@ -120,82 +107,197 @@ std::string way_in(const NetLink &link, const PortMapping *router)
     return way.empty() ? way : " " + way;
 }
 
-// The host's status line: who has joined, or whom it waits for (and how to reach it, from
-// its router's and the STUN servers' answers) and what last happened. While the invite code
-// asks for a reply code, what the player types in the host's window goes into it.
-std::string host_status(Context &ctx, NetLink &link, const PortMapping *router, HostWatch &watch)
+std::string joined_text(const NetLink &link, const PortMapping *router)
+{
+    return "player 2 has joined from " + link.peer_address() + way_in(link, router);
+}
+
+// Each frame of the host's screens: the link's news taken, and what scripts and chats read
+// said on standard output (the way a guest came in, a code from the STUN servers' answer,
+// a new port, a punch that got nothing through). What the host knows of its way in.
+HostSight watch_host(NetLink &link, const PortMapping *router, HostWatch &watch)
 {
     const std::string fresh = link.take_news();
     if (!fresh.empty())
         watch.news = fresh;
+    HostSight sight;
+    sight.asked = router;
+    if (router)
+        sight.router = router->report();
+    sight.stun = link.stun_report();
+    sight.has_ipv6 = !link.own_ipv6().ip.empty();
+    sight.reach = host_reach(router ? &sight.router : nullptr, sight.stun, link.port,
+                             link.invite_secret, link.own_ipv6());
     if (link.state() == LINK_PLAYING) {
         // A guest that comes after this one has a reply code of its own.
         watch.news.clear();
         watch.punching = false;
         watch.reply = TextField(REPLY_FIELD_LIMIT);
         watch.reply_problem.clear();
-        const std::string way = way_in(link, router);
-        const std::string joined = "player 2 has joined from " + link.peer_address() + way;
         // The way over the internet is told on standard output too, once a guest.
-        if (!way.empty() && watch.joined != link.session()) {
+        if (!way_in(link, router).empty() && watch.joined != link.session()) {
+            const std::string joined = joined_text(link, router);
             say("P" + joined.substr(1));
             watch.joined = link.session();
         }
-        return joined;
+        return sight;
     }
     if (link.state() == LINK_AWAY)
-        return "player 2's connection was lost - waiting for it: " +
-               std::to_string(link.seconds_to_return()) + " s";
-    const RouterReport report = router ? router->report() : RouterReport();
-    const StunReport stun = link.stun_report();
-    const HostReach reach = host_reach(router ? &report : nullptr, stun, link.port,
-                                       link.invite_secret, link.own_ipv6());
+        return sight;
     // The router forgot the mapping and made another: the code given out names a dead port.
-    // Short, for the code itself must stay on the status line after it.
-    if (stun.moves != watch.moves && reach.reply_wanted) {
-        watch.news = "the router gave a new port: new invite code";
+    if (sight.stun.moves != watch.moves && sight.reach.reply_wanted) {
+        watch.news = "The router gave this game a new port: the invite code is a new one";
         say("The router gave this game a new port: the invite code below replaces the last one");
     }
-    watch.moves = stun.moves;
-    if (!reach.announcement.empty() && reach.announcement != watch.announced) {
-        say(reach.announcement);
-        watch.announced = reach.announcement;
+    watch.moves = sight.stun.moves;
+    if (!sight.reach.announcement.empty() && sight.reach.announcement != watch.announced) {
+        say(sight.reach.announcement);
+        watch.announced = sight.reach.announcement;
     }
-    const std::string waiting =
-        reach.reply_wanted ? reply_status(ctx, link, watch, reach.status) : reach.status;
+    if (watch.punching && std::chrono::steady_clock::now() - watch.punched_at > PUNCH_PATIENCE) {
+        watch.punching = false;
+        watch.reply_problem = PUNCH_FAILED_TEXT;
+        say(PUNCH_FAILED_TEXT);
+    }
+    return sight;
+}
+
+std::string away_text(const NetLink &link)
+{
+    return "Player 2's connection was lost - waiting for it: " +
+           std::to_string(link.seconds_to_return()) + " s";
+}
+
+// The host's menu status line: who has joined, whom it waits for, and what last happened.
+// The way in and the reply code's field are the hosting screen's.
+std::string host_status(NetLink &link, const PortMapping *router, HostWatch &watch)
+{
+    watch_host(link, router, watch);
+    if (link.state() == LINK_PLAYING)
+        return joined_text(link, router);
+    if (link.state() == LINK_AWAY)
+        return away_text(link);
+    const std::string waiting = "waiting for player 2 - Network game shows the hosting screen";
     return watch.news.empty() ? waiting : watch.news + " - " + waiting;
 }
 
-// A match chosen before anyone joined waits for a guest; ESC goes back to the menu.
-bool wait_for_guest(Context &ctx, NetLink &link, const PortMapping *router, HostWatch &watch)
+std::string router_findings(const RouterReport &router)
 {
-    Notice notice;
-    begin_screen(ctx);
-    while (link.state() != LINK_PLAYING) {
-        if (esc_on_wait(ctx))
-            return false;
-        notice.draw(ctx, host_status(ctx, link, router, watch), "ESC returns to the menu");
+    const std::string port = std::to_string(router.local_port);
+    switch (router.state) {
+    case ROUTER_ASKING:
+        return "Asking the router to open UDP port " + port + ".";
+    case ROUTER_MAPPED:
+        return "The router forwards its UDP port " + std::to_string(router.invite.port) +
+               " to this game's port " + port + ".";
+    default:
+        return router_status_line(router);
     }
-    return true;
 }
 
+std::string stun_findings(const HostSight &sight)
+{
+    const StunReport &stun = sight.stun;
+    switch (stun.state) {
+    case STUN_ASKING:
+        return "Asking the STUN servers how the internet sees this game.";
+    case STUN_FOUND:
+        return "The STUN servers see this game at " + ipv4_text(stun.ip) + ":" +
+               std::to_string(stun.port) + ", the same port whoever it talks to.";
+    case STUN_SYMMETRIC:
+        // Without a code, the host's own words say what works instead.
+        return sight.reach.code.empty() ? sight.reach.status
+                                        : "The router gives every destination a new port of its own.";
+    case STUN_UNKNOWN:
+        break;
+    }
+    return "No STUN server told this game its address on the internet.";
+}
+
+// What the router and the STUN servers found, in sentences: the router's answer (which,
+// where it opens nothing, says how players on this network join), then, where the router
+// opens nothing, the STUN servers'.
+std::string findings_text(const HostSight &sight)
+{
+    const RouterReport &router = sight.router;
+    const std::string text = sight.asked ? router_findings(router) : "The router was not asked to open a port.";
+    const bool router_opens = sight.asked && (router.state == ROUTER_MAPPED || router.state == ROUTER_ASKING);
+    return router_opens ? text : text + " " + stun_findings(sight);
+}
+
+// The way player 2's game will come in, from what the router and the STUN servers found.
+std::string route_ahead(const HostSight &sight, int port)
+{
+    const RouterReport &router = sight.router;
+    if (sight.asked && router.state == ROUTER_MAPPED)
+        return "straight in, through the router's mapping";
+    if (sight.asked && router.state == ROUTER_ASKING)
+        return "known once the router answers";
+    if (sight.reach.reply_wanted && sight.stun.state == STUN_FOUND)
+        return sight.has_ipv6 ? "a punch through both routers, or over IPv6, once player 2's reply code is in"
+                              : "a punch through both routers, once player 2's reply code is in";
+    if (sight.reach.reply_wanted && sight.has_ipv6)
+        return "over IPv6, with a punch through both firewalls once player 2's reply code is in";
+    // The other side may be the reachable one: a guest whose router maps a port says so.
+    if (sight.reach.reply_wanted)
+        return "straight to player 2's game through its router's mapping, once player 2's reply code is in";
+    if (sight.stun.state == STUN_ASKING)
+        return "known once the STUN servers answer";
+    if (!sight.asked && sight.stun.state == STUN_UNKNOWN)
+        return "direct: player 2 joins with this machine's address and UDP port " + std::to_string(port);
+    return "only players on this network can join";
+}
+
+// What the hosting screen shows this frame.
+HostingView hosting_view(NetLink &link, const PortMapping *router, HostWatch &watch)
+{
+    const HostSight sight = watch_host(link, router, watch);
+    HostingView view;
+    view.joined = link.state() == LINK_PLAYING;
+    view.code = sight.reach.code;
+    view.code_coming = (sight.asked && sight.router.state == ROUTER_ASKING) || sight.stun.state == STUN_ASKING;
+    view.reply_wanted = sight.reach.reply_wanted;
+    if (watch.punching)
+        view.reply_words = "Reply code " + watch.problem_of + " taken - reaching player 2";
+    else if (watch.reply.text == watch.problem_of)
+        view.reply_words = watch.reply_problem;
+    view.findings = findings_text(sight);
+    view.route = route_ahead(sight, link.port);
+    view.news = watch.news;
+    if (link.state() == LINK_AWAY)
+        view.waiting = away_text(link);
+    return view;
+}
+
+// The hosting screen until player 2 is in (true), or the player leaves it (false).
+bool host_until_joined(Context &ctx, NetLink &link, const PortMapping *router, HostWatch &watch,
+                       const std::string &esc_words)
+{
+    const auto view = [&] { return hosting_view(link, router, watch); };
+    const auto reply = [&](const std::string &text) { take_reply(link, watch, text); };
+    return hosting_screen(ctx, watch.reply, view, reply, esc_words) == HOSTING_JOINED;
+}
+
+// The hosting screen, then, once player 2 is in, the host's menu and its matches. Without
+// player 2, a match chosen or Network game opens the hosting screen again, whose ESC
+// returns to the menu.
 void host_game(Context &ctx, NetLink &link, const PortMapping *router, const Scene &scene)
 {
     HostWatch watch;
+    if (!host_until_joined(ctx, link, router, watch, "ESC stops hosting"))
+        return;
     uint16_t matches = 0;
     for (;;) {
         // Player 2 is the guest, whatever config.txt says of this keyboard's games.
         player2_choice guest = PLAYER2_PERSON;
-        const menu_choice choice = menu(ctx, guest, [&] { return host_status(ctx, link, router, watch); });
+        const menu_choice choice = menu(ctx, guest, [&] { return host_status(link, router, watch); });
         if (choice == CHOICE_EXIT)
             return;
-        // The host's own menu has no other network game to offer: its item shows the
-        // invite code again, for reading out or copying.
-        if (choice == CHOICE_NETWORK) {
-            invite_screen(ctx, [&] { return invite_view(link, router); }, "ESC returns to the menu");
+        const bool in = link.state() == LINK_PLAYING;
+        if (!in && !host_until_joined(ctx, link, router, watch, "ESC returns to the menu"))
             continue;
-        }
-        if (!wait_for_guest(ctx, link, router, watch))
+        // The host's own menu has no other network game to offer.
+        if (choice == CHOICE_NETWORK)
             continue;
         ++matches;
         Message match;
@@ -309,20 +411,6 @@ std::string guest_game(Context &ctx, NetLink &link, const LaunchOptions &options
 }
 
 } // namespace
-
-InviteView invite_view(const NetLink &link, const PortMapping *router)
-{
-    InviteView view;
-    const RouterReport report = router ? router->report() : RouterReport();
-    const HostReach reach = host_reach(router ? &report : nullptr, link.stun_report(), link.port,
-                                       link.invite_secret, link.own_ipv6());
-    if (reach.code.empty())
-        view.waiting = reach.status;
-    else
-        view.code = reach.code;
-    view.reply_wanted = reach.reply_wanted;
-    return view;
-}
 
 Network start_network(const LaunchOptions &options)
 {

@@ -1,10 +1,9 @@
-// A game over the network: the host's menu with its status line, the guest's waiting
-// screens, and matches whose phases keep the two machines in step.
+// A game over the network: the hosting screen, the host's menu with its status line, the
+// guest's waiting screens, and matches whose phases keep the two machines in step.
 #pragma once
 
 #include "actions.h"
 #include "link.h"
-#include "network_screens.h"
 #include "router.h"
 
 #include <memory>
@@ -36,12 +35,10 @@ struct Network {
 // Nothing for the game at one keyboard; throws init_error when the network cannot start.
 Network start_network(const LaunchOptions &options);
 
-// Plays a network game as host or guest until the player leaves. A host tells how to reach
-// it from what its router answered (no router: it was not asked). Returns what the player
+// Plays a network game as host or guest until the player leaves. A host shows the hosting
+// screen until player 2 joins, telling how to reach it from what its router answered (no
+// router: it was not asked), then its menu; ESC on the hosting screen stops hosting. Returns what the player
 // must be told as the game ends (a guest whose host left, or that was refused), or nothing.
 std::string play_network(Context &ctx, const LaunchOptions &options, const Network &network,
                          const Scene &scene);
 
-// What the host's invite screen shows: the invite code from the router's report once
-// there is one, and until then what the game waits for (or why there is no code).
-InviteView invite_view(const NetLink &link, const PortMapping *router);

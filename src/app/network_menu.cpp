@@ -27,7 +27,7 @@ std::string in_words(const init_error &error)
     return error.first + error.second;
 }
 
-// Hosts until the player leaves the host's menu or its invite screen; what went wrong in
+// Hosts until the player leaves the hosting screen or the host's menu; what went wrong in
 // starting, or nothing.
 std::string host_from_menu(Context &ctx, const Scene &scene, const LaunchOptions &launch)
 {
@@ -41,9 +41,7 @@ std::string host_from_menu(Context &ctx, const Scene &scene, const LaunchOptions
         return in_words(error);
     }
     const Caption caption("Rovodoruvo - player 1");
-    const auto view = [&] { return invite_view(*network.link, network.router.get()); };
-    if (invite_screen(ctx, view, "ESC stops hosting"))
-        play_network(ctx, options, network, scene);
+    play_network(ctx, options, network, scene);
     return "";
 }
 

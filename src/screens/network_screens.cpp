@@ -1,9 +1,10 @@
-// The network screen, the host's invite code and the Join screen: words and plates in the
+// The network screen, the hosting screen and the Join screen: words and plates in the
 // menu's lettering on the waiting screens' dark blue, the game's own pointer on top.
 #include "network_screens.h"
 
 #include "layout.h"
 #include "render.h"
+#include "word_wrap.h"
 
 #include <algorithm>
 #include <iterator>
@@ -87,17 +88,21 @@ void write_centred(const Context &ctx, int font, const std::string &text, int y,
                           colour(ink), -1);
 }
 
-// Lines of a text that may hold several, one under the other from y.
-void write_lines(const Context &ctx, const std::string &text, int y, const int (&ink)[3])
+// The words of the screens stand within this width, 20 layout pixels in from either side.
+const int WORDS_WIDTH = LAYOUT_W - 40;
+
+// Sentences in the small font, wrapped within the screen's width and centred, one line
+// under the other from y (a line break in the text starts a new line); the y under them.
+int write_lines(const Context &ctx, const std::string &text, int y, const int (&ink)[3])
 {
-    const int step = text_height(font_of(ctx, FNT_MENU_SMALL)) + 4;
-    std::string::size_type from = 0;
-    while (from <= text.size()) {
-        const std::string::size_type end = std::min(text.find('\n', from), text.size());
-        write_centred(ctx, FNT_MENU_SMALL, text.substr(from, end - from), y, ink);
+    const FONT *const font = font_of(ctx, FNT_MENU_SMALL);
+    const int step = text_height(font) + 4;
+    const auto width = [font](const std::string &line) { return text_length(font, line.c_str()); };
+    for (const std::string &line : wrap_words(text, WORDS_WIDTH, width)) {
+        write_centred(ctx, FNT_MENU_SMALL, line, y, ink);
         y += step;
-        from = end + 1;
     }
+    return y;
 }
 
 void draw_title(const Context &ctx, const char *title)
@@ -151,21 +156,28 @@ std::string tail_that_fits(const FONT *font, const std::string &text, int width)
     return text.substr(from);
 }
 
+// A field as the player types into it: a light rim around black, the text in white with
+// the caret after it. The caret follows the text: the field only ever grows or shrinks at
+// its end.
+void draw_field(const Context &ctx, const Box &box, const TextField &field)
+{
+    layout_rectfill(ANCHOR_CENTRE, box.x1, box.y1, box.x2, box.y2, colour(PLATE_RIM));
+    layout_rectfill(ANCHOR_CENTRE, box.x1 + 1, box.y1 + 1, box.x2 - 1, box.y2 - 1, makecol(0, 0, 0));
+    const FONT *const font = font_of(ctx, FNT_SETTING_LABEL);
+    const std::string shown = tail_that_fits(font, field.text + "_", box.x2 - box.x1 - 16);
+    const int width = text_length(font, shown.c_str());
+    const int text_y = (box.y1 + box.y2 + 1 - text_height(font)) / 2;
+    write_layout_text(font, shown.c_str(), ANCHOR_CENTRE, box.x1 + 8 + width / 2, text_y,
+                      colour(WHITE), -1);
+}
+
 void draw_join_screen(Context &ctx, const TextField &field, const std::string &reason)
 {
     begin_page();
     draw_title(ctx, "Join a game");
     write_centred(ctx, FNT_MENU_SMALL, "Type the invite code player 1 gave you, or the host's name or address",
                   FIELD.y1 - 40, HINT_INK);
-    layout_rectfill(ANCHOR_CENTRE, FIELD.x1, FIELD.y1, FIELD.x2, FIELD.y2, colour(PLATE_RIM));
-    layout_rectfill(ANCHOR_CENTRE, FIELD.x1 + 1, FIELD.y1 + 1, FIELD.x2 - 1, FIELD.y2 - 1, makecol(0, 0, 0));
-    const FONT *const font = font_of(ctx, FNT_SETTING_LABEL);
-    // The caret follows the text: the field only ever grows or shrinks at its end.
-    const std::string shown = tail_that_fits(font, field.text + "_", FIELD.x2 - FIELD.x1 - 16);
-    const int width = text_length(font, shown.c_str());
-    const int text_y = (FIELD.y1 + FIELD.y2 + 1 - text_height(font)) / 2;
-    write_layout_text(font, shown.c_str(), ANCHOR_CENTRE, FIELD.x1 + 8 + width / 2, text_y,
-                      colour(WHITE), -1);
+    draw_field(ctx, FIELD, field);
     // A refused paste is news about the field: it stands where the last attempt's reason
     // does, until the field changes.
     write_lines(ctx, field.note.empty() ? reason : field.note, FIELD.y2 + 20, REASON_INK);
@@ -176,36 +188,69 @@ void draw_join_screen(Context &ctx, const TextField &field, const std::string &r
 }
 
 // The longest code that fits one line of the large type (an invite code without IPv6 has
-// 23 characters), and the height of a second line.
+// 23 characters), and the height of a line of it.
 const std::size_t SHORT_CODE_MOST = 30;
-const int CODE_LINE_GAP = 42;
+const int CODE_LINE_STEP = 42;
 
-void draw_invite_screen(Context &ctx, const InviteView &view, const std::string &copy_note,
-                        const std::string &esc_words)
+// The code in the large type from y, on one line or, with an IPv6 address in it (three
+// times as long), on two split at a dash; the y under it.
+int write_code(const Context &ctx, const std::string &code, int y)
+{
+    const std::string::size_type split =
+        code.size() > SHORT_CODE_MOST ? code.find('-', code.size() / 2 - 2) : std::string::npos;
+    write_centred(ctx, FNT_RESULT_LARGE, code.substr(0, split), y, WHITE);
+    y += CODE_LINE_STEP;
+    if (split == std::string::npos)
+        return y;
+    write_centred(ctx, FNT_RESULT_LARGE, code.substr(split + 1), y, WHITE);
+    return y + CODE_LINE_STEP;
+}
+
+// The reply code's field and what stands above and under it, from y; the y under them.
+int draw_reply_field(const Context &ctx, const TextField &reply, const std::string &words, int y)
+{
+    write_centred(ctx, FNT_MENU_SMALL,
+                  "Player 2's game then shows a reply code: type or paste it here, and press Enter",
+                  y, HINT_INK);
+    const Box box = {FIELD.x1, y + 20, FIELD.x2, y + 20 + FIELD.y2 - FIELD.y1};
+    draw_field(ctx, box, reply);
+    // A refused paste is news about the field, as on the Join screen.
+    return write_lines(ctx, reply.note.empty() ? words : reply.note, box.y2 + 8, REASON_INK);
+}
+
+// The invite code and what player 2 does with it, from y; the y under them.
+int draw_invite(const Context &ctx, const HostingView &view, const std::string &copy_note, int y)
+{
+    if (view.code.empty()) {
+        write_centred(ctx, FNT_SETTING_LABEL, view.code_coming ? "No invite code yet" : "No invite code",
+                      y + 10, LABEL_INK);
+        return y + 50;
+    }
+    const char *const copy_keys = view.reply_wanted ? "Ctrl+C copies it" : "C or Ctrl+C copies it";
+    write_centred(ctx, FNT_MENU_SMALL, std::string("Your invite code - ") + copy_keys, y, HINT_INK);
+    y = write_code(ctx, view.code, y + 22);
+    y = write_lines(ctx, copy_note, y, REASON_INK);
+    return write_lines(ctx,
+                       "Player 2 chooses Network game, then Join a game, and types or pastes the code "
+                       "there; or runs\nrovodoruvo --join " + view.code,
+                       y + 2, LABEL_INK);
+}
+
+void draw_hosting_screen(Context &ctx, const HostingView &view, const TextField &reply,
+                         const std::string &copy_note, const std::string &esc_words)
 {
     begin_page();
-    draw_title(ctx, "Hosting a game");
-    if (view.code.empty()) {
-        write_lines(ctx, view.waiting, 250, LABEL_INK);
-    } else {
-        write_centred(ctx, FNT_MENU_SMALL, "Your invite code: player 2 types it into Join a game",
-                      210, HINT_INK);
-        // A code with an IPv6 address is three times as long: two lines, split at a dash.
-        const std::string::size_type split =
-            view.code.size() > SHORT_CODE_MOST ? view.code.find('-', view.code.size() / 2 - 2) : std::string::npos;
-        const int below = split == std::string::npos ? 0 : CODE_LINE_GAP;
-        write_centred(ctx, FNT_RESULT_LARGE, view.code.substr(0, split), 245, WHITE);
-        if (below)
-            write_centred(ctx, FNT_RESULT_LARGE, view.code.substr(split + 1), 245 + below, WHITE);
-        if (view.reply_wanted)
-            write_centred(ctx, FNT_MENU_SMALL,
-                          "Player 2's game then shows a reply code: type it into this window at the menu",
-                          295 + below, HINT_INK);
-        write_centred(ctx, FNT_MENU_SMALL, copy_note, 320 + below, REASON_INK);
-    }
-    const std::string keys = "Enter or a click goes on to the menu - " + esc_words;
-    write_centred(ctx, FNT_MENU_SMALL, view.code.empty() ? keys : "C copies the code - " + keys,
-                  LAYOUT_H - 60, HINT_INK);
+    write_centred(ctx, FNT_RESULT_LARGE, "Hosting a game", 20, LABEL_INK);
+    int y = draw_invite(ctx, view, copy_note, 74);
+    if (view.reply_wanted)
+        y = draw_reply_field(ctx, reply, view.reply_words, y + 10);
+    y = write_lines(ctx, view.findings, y + 10, HINT_INK);
+    y = write_lines(ctx, view.route.empty() ? "" : "Route: " + view.route, y + 4, LABEL_INK);
+    y = write_lines(ctx, view.news, y + 4, REASON_INK);
+    write_centred(ctx, FNT_SETTING_LABEL, view.waiting, y + 10, WHITE);
+    const std::string enter =
+        view.reply_wanted ? "Enter takes the reply code - Ctrl+V or the middle button pastes - " : "";
+    write_centred(ctx, FNT_MENU_SMALL, enter + esc_words, LAYOUT_H - 30, HINT_INK);
     end_page(ctx);
 }
 
@@ -256,25 +301,37 @@ network_choice network_screen(Context &ctx, const std::string &problem)
     }
 }
 
-bool invite_screen(Context &ctx, const std::function<InviteView()> &view, const std::string &esc_words)
+hosting_end hosting_screen(Context &ctx, TextField &reply, const std::function<HostingView()> &view,
+                           const std::function<void(const std::string &)> &take_reply,
+                           const std::string &esc_words)
 {
     begin_screen(ctx);
     std::string copy_note;
     for (;;) {
         if (ctx.closing)
-            return false;
+            return HOSTING_LEFT;
         read_frame_input(ctx);
         const Input &input = ctx.input;
         if (input.pressed(KEY_ESC))
-            return false;
-        if (enter_pressed(input) || input.clicked(BUTTON_LEFT))
-            return true;
-        const InviteView now = view();
-        if (input.pressed(KEY_C) && !now.code.empty()) {
-            const bool copied = ctx.copy_to_clipboard && ctx.copy_to_clipboard(now.code);
-            copy_note = copied ? "copied" : "The code could not be copied: type it from the screen";
+            return HOSTING_LEFT;
+        const HostingView now = view();
+        if (now.joined)
+            return HOSTING_JOINED;
+        if (now.reply_wanted) {
+            edit_field(ctx, reply);
+            if (enter_pressed(input) && !reply.text.empty()) {
+                reply.note.clear();
+                take_reply(reply.text);
+            }
         }
-        draw_invite_screen(ctx, now, copy_note, esc_words);
+        // Where the field takes letters, C is one of them.
+        const bool copy = now.reply_wanted ? input.pressed_with_control(KEY_C) : input.pressed(KEY_C);
+        if (copy && !now.code.empty()) {
+            const bool copied = ctx.copy_to_clipboard && ctx.copy_to_clipboard(now.code);
+            copy_note = copied ? "Copied: paste it into a chat or an e-mail"
+                               : "The code could not be copied: type it from the screen";
+        }
+        draw_hosting_screen(ctx, now, reply, copy_note, esc_words);
     }
 }
 

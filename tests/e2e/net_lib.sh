@@ -117,16 +117,42 @@ start_side() {
     PANEL_TOP=$((GAME_H - PANEL_H))
 }
 
+# The host's hosting screen: the waiting screens' dark blue at both corners, and at its
+# top the cream ink of its title, where no other screen of the game has words. In the
+# last grab, or in a new one.
+NOTICE_BLUE="20 30 60"
+TITLE_INK="255,248,228"
+hosting_in_frame() {
+    [ "$(rgb 5 5)" = "$NOTICE_BLUE" ] && [ "$(rgb $((GAME_W - 5)) $((GAME_H - 5)))" = "$NOTICE_BLUE" ] &&
+        convert "$FRAME" -crop 300x40+250+20 -depth 8 txt:- | grep -q "($TITLE_INK)"
+}
+hosting_screen_shown() { grab && hosting_in_frame; }
+# The hosting screen, its pointer parked out of the way, until two grabs in a row agree.
+steady_hosting_screen() {
+    hosting_screen_shown || return 1
+    cp "$FRAME" "$SCRATCH/hosting_before.png"
+    hosting_screen_shown && same_picture "$FRAME" "$SCRATCH/hosting_before.png"
+}
+wait_for_hosting_screen() {
+    park_pointer
+    wait_until "the hosting screen" hosting_screen_shown
+    wait_until "the game's pointer parked" pointer_parked
+    wait_until "a steady hosting screen" steady_hosting_screen
+    note "hosting screen shown"
+}
+# The host's menu, not its hosting screen (whose plain blue the menu's check would take).
+host_menu_shown() { menu_shown && ! hosting_screen_shown; }
+
 # The menu picture's size (MENU_W, MENU_H) and the aiming panel's height (PANEL_H).
-# The host with its random numbers fixed (comma-separated), at its menu with the status
-# line of a host that waits, and the second X server ready for a guest.
+# The host with its random numbers fixed (comma-separated), on its hosting screen as a
+# host that waits, and the second X server ready for a guest.
 start_host() {
     read_panel_height
     guest_DISPLAY=
     host_DISPLAY=$DISPLAY
     start_second_display
     start_side host FIXED_RAND="$1"
-    remember_menu
+    wait_for_hosting_screen
     status_line_is_now waiting
 }
 
@@ -136,21 +162,33 @@ start_host_and_guest() {
     join_guest
 }
 
-# The guest joins the host; waits until the host's status line has changed from the one
-# kept under the given name (waiting by default).
+# The guest joins the host. The first guest takes the host from its hosting screen to its
+# menu, whose status line is then kept as joined; a guest that comes to a host at its menu
+# (after another left: give the name its status line was kept under) changes that line.
 join_guest() {
     start_side guest
     side host
-    wait_until "the host's status line to say player 2 has joined" status_line_is_not "${1:-waiting}"
-    keep_status_line joined
+    if [ -z "${1:-}" ]; then
+        wait_until "the host's menu once player 2 has joined" host_menu_shown
+        status_line joined
+        remember_menu
+    else
+        wait_until "the host's status line to say player 2 has joined" status_line_is_not "$1"
+        keep_status_line joined
+    fi
     note "player 2 has joined"
 }
 
-# The host's status line in the menu's top-left corner (its first STATUS_W pixels, 400 by
-# default), kept under a name to compare with.
+# What the host shows of whom it waits for, kept under a name to compare with: the whole
+# hosting screen while that is up (its code, its field, its findings and news), or else
+# the menu's status line in the top-left corner (its first STATUS_W pixels, 400 by default).
 status_line() {
     grab
-    cut_out 0 0 "${STATUS_W:-400}" 14 "$SCRATCH/status_$1.png"
+    if hosting_in_frame; then
+        cp "$FRAME" "$SCRATCH/status_$1.png"
+    else
+        cut_out 0 0 "${STATUS_W:-400}" 14 "$SCRATCH/status_$1.png"
+    fi
 }
 status_line_is_now() { status_line "$1"; }
 status_line_is_not() {
@@ -160,8 +198,14 @@ status_line_is_not() {
 # The line that status_line_is_not last saw, kept under a name.
 keep_status_line() { cp "$SCRATCH/status_now.png" "$SCRATCH/status_$1.png"; }
 
+# ESC on the hosting screen of a game started with --host ends it as Exit on the host's
+# menu does.
+stop_hosting() {
+    press_key Escape
+    wait_until "the host's window to go after ESC" window_gone
+}
+
 # The guest's waiting screens: the dark blue of its notices at both corners.
-NOTICE_BLUE="20 30 60"
 notice_shown() {
     grab
     [ "$(rgb 5 5)" = "$NOTICE_BLUE" ] && [ "$(rgb $((GAME_W - 5)) $((GAME_H - 5)))" = "$NOTICE_BLUE" ]

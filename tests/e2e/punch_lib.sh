@@ -1,11 +1,11 @@
 # Two friends on two home networks in the NAT lab of nat_lab.sh, each game in its home's
 # namespace and asking the lab's STUN servers only: the host hosts and prints its invite
 # code, the guest joins by it and prints its reply code, the host's player types that into
-# the host's window, and the two play a single game. Sourced by the tests of hole punching
+# the field of the host's hosting screen, and the two play a single game. Sourced by the tests of hole punching
 # after net_lib.sh and nat_lab.sh.
 
 STUN_OPTIONS="--stun $STUN_1 --stun $STUN_2"
-# The host's status line across the whole window: what is typed into it may stand anywhere.
+# The host's menu status line across the whole window: a guest's address may stand anywhere.
 STATUS_W=800
 # The codes as the games print them, in groups of four symbols with dashes: an invite code
 # of nineteen symbols and a reply code of twenty-one, as IPv4 alone gives them.
@@ -33,7 +33,7 @@ what_works_instead() { grep -i "$WHAT_WORKS_INSTEAD" "$SCRATCH/stdout"; }
 # once.
 host_hosts() {
     GAME_NETNS=$LAB-home NET_OPTIONS=$STUN_OPTIONS start_side host FIXED_RAND=0,0,0,0,0,0
-    remember_menu
+    wait_for_hosting_screen
     wait_until "the host's invite code" eval 'has_said "Invite code: " || what_works_instead >/dev/null'
     has_said "Invite code: " || fail "the host gave no invite code; it said: $(what_works_instead)"
     local line
@@ -65,8 +65,8 @@ steady_status_line() {  # name
 # code's screen is a notice too, in the same blue).
 guest_waiting() { guest_waits_for_a_match; }
 
-# Exit on the host: exit code 0 and the goodbye text after whatever it printed before; the
-# guest is told that player 1 has left.
+# Exit on the host's menu: exit code 0 and the goodbye text after whatever it printed
+# before; the guest is told that player 1 has left.
 both_leave() {
     side host
     click_exit
@@ -128,7 +128,7 @@ join_by_reply_code() {  # row
     park_pointer
     [ -n "${BEFORE_TYPING:-}" ] && $BEFORE_TYPING
     xdotool type --delay 120 "$REPLY"
-    wait_until "the host's status line to show what was typed" status_line_is_not before_reply
+    wait_until "the host's reply field to show what was typed" status_line_is_not before_reply
     wait_until "the host's status line to settle" steady_status_line typed
     save_frame "host_reply_typed_$1"
     side guest
@@ -141,6 +141,7 @@ join_by_reply_code() {  # row
     awk -v t="${took#* }" 'BEGIN { exit !(t <= 5) }' ||
         fail "the guest was in between $took s after Enter, not within 5 s"
     side host
-    wait_until "the host's status line to say player 2 has joined" status_line_is_not typed
+    wait_until "the host's menu once player 2 has joined" host_menu_shown
+    remember_menu
     note "$1: reply code typed, Enter; the guest was in between $took s after it"
 }

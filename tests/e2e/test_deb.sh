@@ -3,7 +3,8 @@
 # checks (lintian, AppStream's validator, the desktop entry validator, man's warnings),
 # depends on the runtime packages the game needs (and apt can satisfy them), carries the
 # launcher in /usr/games, the game, the datafiles, the icons, the desktop and AppStream
-# entries, the manual page, the copyright and changelog, and its launcher, desktop entry
+# entries, the manual page, the copyright and changelog, the picture of the hosting screen
+# that the manual page shows, and its launcher, desktop entry
 # and manual page name the paths the package really installs.
 set -euo pipefail
 
@@ -57,7 +58,7 @@ for program in usr/games/rovodoruvo usr/lib/rovodoruvo/rovodoruvo; do
 done
 for file in usr/share/rovodoruvo/data/{texture,images,fonts,sounds}.dat \
     usr/share/applications/rovodoruvo.desktop usr/share/metainfo/rovodoruvo.metainfo.xml \
-    usr/share/man/man6/rovodoruvo.6.gz usr/share/doc/rovodoruvo/{copyright,changelog.Debian.gz} \
+    usr/share/man/man6/rovodoruvo.6.gz usr/share/doc/rovodoruvo/{copyright,changelog.Debian.gz,hosting.png} \
     usr/share/lintian/overrides/rovodoruvo; do
     [[ $(listed_mode "$file") == -rw-r--r-- ]] || fail "$file missing from the package"
 done
@@ -122,7 +123,7 @@ if "bitstream-vera" not in fonts.license.synopsis:
 EOF
 
 # The manual page: man finds nothing to warn about, and it describes every setting the
-# game reads and the paths the package installs.
+# game reads and the paths the package installs, the picture of the hosting screen among them.
 man_page=$root/usr/share/man/man6/rovodoruvo.6.gz
 LC_ALL=C.UTF-8 MANWIDTH=200 man --warnings -E UTF-8 -l -Tutf8 "$man_page" >"$scratch/man.out" 2>"$scratch/man.err" ||
     fail "man cannot show the manual page: $(cat "$scratch/man.err")"
@@ -130,7 +131,7 @@ LC_ALL=C.UTF-8 MANWIDTH=200 man --warnings -E UTF-8 -l -Tutf8 "$man_page" >"$scr
 sed 's/.\x08//g' "$scratch/man.out" >"$scratch/man.txt"  # the plain text, without overstriking
 settings_keys=$(grep -o '"\[[A-Z0-9_]*\]"' "$SOURCE_DIR/src/core/settings.cpp" | tr -d '"')
 [ -n "$settings_keys" ] || fail "no setting keys found in src/core/settings.cpp"
-for text in $settings_keys /usr/games/rovodoruvo /usr/share/rovodoruvo/data/; do
+for text in $settings_keys /usr/games/rovodoruvo /usr/share/rovodoruvo/data/ /usr/share/doc/rovodoruvo/hosting.png; do
     grep -qF -- "$text" "$scratch/man.txt" || fail "the manual page does not mention $text"
 done
 

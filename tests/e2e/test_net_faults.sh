@@ -1,7 +1,8 @@
 # What goes wrong in a network game, met by a real host: a guest it cannot be reached by,
 # a guest of another version, a message that makes no sense, a second guest, and a guest
 # killed in the middle of player 1's aiming turn, whose seat is kept for a minute. The host
-# never falls over, shows what happened in its status line, and keeps its settings.
+# never falls over, shows what happened on its hosting screen or in its menu's status line,
+# and keeps its settings.
 source "$SOURCE_DIR/tests/e2e/net_lib.sh"
 
 [ -x "${NET_PROBE:-}" ] || fail "NET_PROBE is not set to the probe program"
@@ -25,14 +26,6 @@ done
 note "command line: --help on standard output, malformed options exit 2 with the usage on standard error"
 start_host 0,0,0,0,0,0
 
-# A match chosen before anyone has joined waits for player 2; ESC goes back to the menu.
-choose "$SINGLE_GAME"
-wait_until "the host's screen waiting for player 2" notice_shown
-save_frame waiting_for_player_2
-press_key Escape
-wait_until "the menu after ESC on the waiting screen" back_in_menu
-note "a match chosen alone waits for player 2; ESC is back at the menu"
-
 # A host that does not answer: the guest says so within ten seconds and ends with 1.
 SILENT_PORT=$(free_udp_port)
 GUEST_JOINS=127.0.0.1:$SILENT_PORT start_side guest
@@ -55,33 +48,43 @@ keep_status_line refused
 save_frame refused_version
 note "version 99 refused"
 
-# A move with a byte missing, then a power no panel can reach.
-for packet in 06424800000000000000 0642c800004200000043340000; do
-    said=$(probe 4 "$packet")
-    [ "$said" = "welcome disconnected 1 " ] || fail "packet $packet was answered: $said"
-done
-game_running || fail "the host ended on a malformed message"
-wait_until "the host's status line to tell of the dropped connection" status_line_is_not refused
-keep_status_line dropped
-note "malformed messages: the connection dropped, the host plays on"
-
-# While one guest is in, the next is refused. The first stays a while, then leaves.
+# While one guest is in, the next is refused. The first, a stand-in, takes the host from
+# its hosting screen to its menu; it stays a while, then leaves.
 "$NET_PROBE" "$NET_PORT" >"$SCRATCH/first_probe" &
 first_probe=$!
 wait_until "the first stand-in guest to be welcomed" grep -q welcome "$SCRATCH/first_probe"
 said=$(probe)
 [ "$said" = "refused busy disconnected 0 " ] || fail "a second guest was answered: $said"
 note "second guest refused"
-wait_until "the host's status line to say player 2 has joined" status_line_is_not dropped
-keep_status_line joined
+wait_until "the host's menu once the stand-in has joined" host_menu_shown
+status_line joined
+remember_menu
 wait "$first_probe"
 wait_until "the host's status line to say player 2 has left" status_line_is_not joined
 keep_status_line left
 save_frame player_2_left_by_itself
 
+# A match chosen while nobody is in opens the hosting screen; ESC there is back at the menu.
+choose "$SINGLE_GAME"
+wait_until "the hosting screen for a match chosen alone" hosting_screen_shown
+save_frame waiting_for_player_2
+press_key Escape
+wait_until "the menu after ESC on the hosting screen" back_in_menu
+note "a match chosen alone opens the hosting screen; ESC is back at the menu"
+
+# A move with a byte missing, then a power no panel can reach.
+for packet in 06424800000000000000 0642c800004200000043340000; do
+    said=$(probe 4 "$packet")
+    [ "$said" = "welcome disconnected 1 " ] || fail "packet $packet was answered: $said"
+done
+game_running || fail "the host ended on a malformed message"
+wait_until "the host's status line to tell of the dropped connection" status_line_is_not left
+keep_status_line dropped
+note "malformed messages: the connection dropped, the host plays on"
+
 # A real guest that leaves with ESC on its waiting screen ends as a player leaving does,
 # and the host tells of it just as it did for the stand-in.
-join_guest left
+join_guest dropped
 side guest
 wait_until "the guest's waiting screen" notice_shown
 press_key Escape

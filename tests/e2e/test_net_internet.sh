@@ -3,11 +3,11 @@
 # runs Debian's miniupnpd; the guest sits on the "internet". Until the host asks its router
 # the guest cannot reach it; once asked, the host prints and shows an invite code. A
 # stranger on the internet who knocks at the forwarded port without the code is not let
-# in, and the host's status line names the stranger's address; the guest joins with the
+# in, and the host's hosting screen names the stranger's address; the guest joins with the
 # code and they play a single game; the router's table holds the mapping while the host
 # hosts and loses it at the host's Exit. With --no-upnp the host never asks, and with the
 # router's UPnP stopped it says so within 3 s and hosts for its home.
-# A router that never finishes its answer does not hold up the host's Exit. A mapping
+# A router that never finishes its answer does not hold up the host's leaving. A mapping
 # deleted on the router is asked for again at the next renewal; with the router gone the
 # host says so once the lease has run out, and maps again when it is back; and when the
 # host's X server goes away, the mapping goes with the game.
@@ -25,7 +25,7 @@ source "$SOURCE_DIR/tests/e2e/nat_lab.sh"
 HOME_NS=$NS-home ROUTER_NS=$NS-router INTERNET_NS=$NS-inet
 HOME_IP=198.51.100.2 ROUTER_INSIDE=198.51.100.1 ROUTER_OUTSIDE=11.0.0.1 GUEST_IP=11.0.0.20
 STRANGER_IP=11.0.0.30
-# The host's settled status lines, kept past the scratch folder of the game that showed
+# The host's settled hosting screens, kept past the scratch folder of the game that showed
 # them: each start of a side begins a new one.
 KEPT=$(mktemp -d)
 HOST_XVFB=
@@ -82,17 +82,23 @@ router_nat_rules() {
     grep -c dnat <<<"$rules"
 }
 
-# Exit on the host: code 0 and the goodbye text after whatever it printed before. The
-# seconds from the first press of Exit to the goodbye, the game's last act, land in
-# EXIT_TOOK: the goodbye's time is when the game wrote it, not when a check on a loaded
-# machine came round to see the game gone.
+# The host leaves: ESC on its hosting screen, Exit on its menu. Code 0 and the goodbye
+# text after whatever it printed before. The seconds from the first press to the goodbye,
+# the game's last act, land in EXIT_TOOK: the goodbye's time is when the game wrote it, not
+# when a check on a loaded machine came round to see the game gone.
 host_exits() {
-    menu_point $EXIT_ITEM
-    local tries pressed=$EPOCHREALTIME
-    for tries in 1 2 3 4 5; do
-        click
-        window_gone && break
-    done
+    local tries pressed
+    if hosting_screen_shown; then
+        pressed=$EPOCHREALTIME
+        press_key Escape
+    else
+        menu_point $EXIT_ITEM
+        pressed=$EPOCHREALTIME
+        for tries in 1 2 3 4 5; do
+            click
+            window_gone && break
+        done
+    fi
     wait_for_exit
     [ "$GAME_RC" = 0 ] || fail "the host ended with exit code $GAME_RC"
     grep -q "Thank you for playing" "$SCRATCH/stdout" || fail "the host said: $(cat "$SCRATCH/stdout")"
@@ -102,7 +108,8 @@ host_exits() {
 # A line of the host's standard output that begins with this text.
 host_says() { grep -m1 "^$1" "$SCRATCH/stdout"; }
 
-# The status line, grabbed until two grabs in a row agree, kept under a name in KEPT.
+# The hosting screen (or the menu's status line), grabbed until two grabs in a row agree,
+# kept under a name in KEPT.
 steady_status_line() {
     status_line "$1"
     cp "$SCRATCH/status_$1.png" "$SCRATCH/status_before.png"
@@ -135,7 +142,7 @@ note "a mistyped invite code that is no host's name either: both said, exit code
 # 1. --no-upnp (how the network tests host unless ASK_ROUTER is set): the host never asks,
 # and the guest out on the internet cannot reach it.
 GAME_NETNS=$HOME_NS start_side host FIXED_RAND=0,0,0,0,0,0
-remember_menu
+wait_for_hosting_screen
 steady_status_line plain_host
 # The guest knows the router by a name of eleven letters, as a Raspberry Pi is called out
 # of the box: a name, not an invite code, found at the router's address.
@@ -152,23 +159,23 @@ grep -q "M-SEARCH\|AddPortMapping" "$ROUTER_LOG" && fail "the host with --no-upn
 [ "$(router_nat_rules)" = 0 ] || fail "the router forwards a port after a host with --no-upnp"
 note "--no-upnp: no search for the router and no mapping in its log or its rules"
 
-# 2. The host asks: an invite code on standard output and in its status line. Another
+# 2. The host asks: an invite code on standard output and on its hosting screen. Another
 # program at home already holds the router's port of the same number, so the router gives
 # the host the next one, and the code carries it.
 OTHER_MAPPING="$NET_PORT->$HOME_IP:$((NET_PORT + 100))"
 upnpc_at_home -e other -a "$HOME_IP" $((NET_PORT + 100)) "$NET_PORT" UDP >/dev/null
 [ "$(router_mappings)" = "$OTHER_MAPPING" ] || fail "the router's table holds: $(router_mappings)"
 GAME_NETNS=$HOME_NS ASK_ROUTER=1 start_side host FIXED_RAND=0,0,0,0,0,0
-remember_menu
+wait_for_hosting_screen
 wait_until "the host's invite code" host_says "Invite code: "
 invite=$(host_says "Invite code: ")
 code=$(echo "$invite" | sed -En 's/^Invite code: ([0-9A-Z]{4}(-[0-9A-Z]{4}){3}-[0-9A-Z]{3})  \(player 2 types: rovodoruvo --join \1\)$/\1/p')
 [ -n "$code" ] || fail "the host's invite line reads: $invite"
 note "the host printed: $invite"
 grep -q "M-SEARCH" "$ROUTER_LOG" || fail "the router saw no search from the host"
-wait_until "the host's status line to settle" steady_status_line invite
+wait_until "the host's hosting screen to settle" steady_status_line invite
 same_picture "$KEPT/status_invite.png" "$KEPT/status_plain_host.png" &&
-    fail "the host's status line shows no invite code"
+    fail "the host's hosting screen shows no invite code"
 save_frame host_invite
 mappings=$(router_mappings | sort)
 expected=$(printf '%s\n' "$OTHER_MAPPING" "$((NET_PORT + 1))->$HOME_IP:$NET_PORT" | sort)
@@ -180,18 +187,19 @@ lease=$(upnpc_at_home -l | sed -n "s/.*'Rovodoruvo network game' '' \([0-9]*\)\$
 note "the router maps UDP $((NET_PORT + 1))->$HOME_IP:$NET_PORT for the game for $lease s, beside the other program's"
 
 # 3. A stranger on the internet knocks at the forwarded port in the game's own words, but
-# without the code: the host never answers, and its status line names the stranger.
+# without the code: the host never answers, and its hosting screen names the stranger.
 said=$(in_ns "$INTERNET_NS" "$NET_PROBE" --from "$STRANGER_IP" "$ROUTER_OUTSIDE:$((NET_PORT + 1))" | tr '\n' ' ')
 [ "$said" = "no answer " ] || fail "the stranger at $STRANGER_IP was answered: $said"
-wait_until "the host's status line to tell of the stranger" status_line_is_not invite
+wait_until "the host's hosting screen to tell of the stranger" status_line_is_not invite
 keep_status_line stranger
 save_frame host_turned_stranger_away
-note "a stranger at $STRANGER_IP without the code had no answer, and the host's status line changed"
+note "a stranger at $STRANGER_IP without the code had no answer, and the host's hosting screen changed"
 
 # 4. The guest on the internet joins with the code and they play a single game.
 GAME_NETNS=$INTERNET_NS GUEST_JOINS=$code start_side guest
 side host
-wait_until "the host's status line to say player 2 has joined" status_line_is_not stranger
+wait_until "the host's menu once player 2 has joined" host_menu_shown
+remember_menu
 note "player 2 joined with --join $code"
 choose "$SINGLE_GAME"
 wait_until "player 1's panel on the host" panel_of 1
@@ -238,15 +246,15 @@ said_at=$(awk -v now="$(stat -c %.9Y "$SCRATCH/stdout")" -v then="$GAME_STARTED"
 awk -v a="$window_at" -v b="$said_at" 'BEGIN { exit !(b - a <= 3) }' ||
     fail "the host took $(awk -v a="$window_at" -v b="$said_at" 'BEGIN { print b - a }') s after its window to say no router answered"
 note "the host said '$sentence' $said_at s after its start, its window seen at $window_at s"
-remember_menu
-wait_until "the host's status line to settle" steady_status_line no_router
+wait_for_hosting_screen
+wait_until "the host's hosting screen to settle" steady_status_line no_router
 for other in plain_host invite; do
     same_picture "$KEPT/status_no_router.png" "$KEPT/status_$other.png" &&
-        fail "the host's status line without a router is the same as the $other one"
+        fail "the host's hosting screen without a router is the same as the $other one"
 done
 GAME_NETNS=$ROUTER_NS GUEST_JOINS=$HOME_IP:$NET_PORT start_side guest
 side host
-wait_until "a player at home to join by address" status_line_is_not no_router
+wait_until "a player at home to join by address" host_menu_shown
 host_exits
 # The guest's own word that it was in: told that player 1 left, not that no host answered.
 side guest
@@ -259,21 +267,21 @@ note "a player on the home network joined with --join $HOME_IP:$NET_PORT, and wa
 # minutes): the host that leaves while it is still waiting for the router waits half a
 # second for it at most, where a host that waited for the router's answer would not end.
 # The half second itself is timed by test_router.cpp, on a network of its own: here the
-# host must be gone within 10 s of the press of Exit, however loaded the machine.
+# host must be gone within 10 s of ESC on its hosting screen, however loaded the machine.
 STALLING_LOG=$LAB_DIR/stalling.log
 ip netns exec "$ROUTER_NS" python3 "$SOURCE_DIR/tests/support/stalling_router.py" "$ROUTER_INSIDE" 300 \
     >"$STALLING_LOG" 2>&1 &
 STALLING_PID=$!
 wait_until "the stalling router to listen" grep -q ready "$STALLING_LOG"
 GAME_NETNS=$HOME_NS ASK_ROUTER=1 start_side host FIXED_RAND=0,0,0,0,0,0
-remember_menu
+wait_for_hosting_screen
 wait_until "the host to ask the router for its description" grep -q asked "$STALLING_LOG"
 host_exits
 [ "$(grep -c "^Invite code\|^No router\|^The router" "$SCRATCH/stdout")" = 0 ] ||
     fail "the stalling router answered the host: $(cat "$SCRATCH/stdout")"
 awk -v took="$EXIT_TOOK" 'BEGIN { exit !(took < 10) }' ||
-    fail "the host waiting for its router ended $EXIT_TOOK s after Exit"
-note "the host still waiting for its router ended $EXIT_TOOK s after Exit"
+    fail "the host waiting for its router ended $EXIT_TOOK s after ESC on its hosting screen"
+note "the host still waiting for its router ended $EXIT_TOOK s after ESC on its hosting screen"
 kill "$STALLING_PID"
 wait "$STALLING_PID" 2>/dev/null
 
@@ -288,10 +296,10 @@ side host
 DISPLAY=":$(head -n1 "$file")"
 rm -f "$file"
 GAME_NETNS=$HOME_NS ASK_ROUTER=1 start_side host FIXED_RAND=0,0,0,0,0,0 ROVODORUVO_ROUTER_LEASE=4
-remember_menu
+wait_for_hosting_screen
 wait_until "the host's invite code" host_says "Invite code: "
 invite=$(host_says "Invite code: ")
-wait_until "the host's status line to settle" steady_status_line short_lease
+wait_until "the host's hosting screen to settle" steady_status_line short_lease
 MAPPING="$NET_PORT->$HOME_IP:$NET_PORT"
 wait_until "the router's table to hold the game's mapping" eval '[ "$(router_mappings)" = "$MAPPING" ]'
 lease=$(upnpc_at_home -l | sed -n "s/.*'Rovodoruvo network game' '' \([0-9]*\)\$/\1/p")
@@ -312,18 +320,18 @@ stop_router
 lost="The router stopped forwarding UDP port $NET_PORT (the game keeps asking), so players on this network join with rovodoruvo --join $HOME_IP:$NET_PORT."
 wait_until "the host to say the router stopped forwarding" host_says "The router stopped"
 [ "$(host_says "The router stopped")" = "$lost" ] || fail "the host said: $(host_says "The router stopped")"
-wait_until "the host's status line to settle" steady_status_line lost
+wait_until "the host's hosting screen to settle" steady_status_line lost
 same_picture "$KEPT/status_lost.png" "$KEPT/status_short_lease.png" &&
-    fail "the host's status line still shows its invite code"
+    fail "the host's hosting screen still shows its invite code"
 note "the router stopped: the host said '$lost'"
 start_router
 wait_until "the host's invite code again" eval '[ "$(grep -c "^Invite code: " "$SCRATCH/stdout")" = 2 ]'
 [ "$(grep "^Invite code: " "$SCRATCH/stdout" | tail -n1)" = "$invite" ] ||
     fail "the host said: $(cat "$SCRATCH/stdout")"
 wait_until "the router's table to hold the mapping again" eval '[ "$(router_mappings)" = "$MAPPING" ]'
-wait_until "the host's status line to show the invite code again" steady_status_line invite_again
+wait_until "the host's hosting screen to show the invite code again" steady_status_line invite_again
 same_picture "$KEPT/status_invite_again.png" "$KEPT/status_short_lease.png" ||
-    fail "the host's status line does not show its invite code again"
+    fail "the host's hosting screen does not show its invite code again"
 note "the router back, the host mapped the port again and said: $invite"
 
 # The host's X server goes away: the game ends without a destructor, and removes the

@@ -3,7 +3,7 @@
 # whose port coturn sees as the host's outside port; the test then moves the relay to a new
 # port, as a router that forgot an idle mapping would. Within one keepalive (15 s) the host
 # says that the router gave it a new port and prints a second invite code, another than the
-# first, and its status line changes.
+# first, and its hosting screen changes.
 source "$SOURCE_DIR/tests/e2e/net_lib.sh"
 
 [ -x "${UDP_RELAY:-}" ] || fail "UDP_RELAY is not set to the relay program"
@@ -44,11 +44,11 @@ read_panel_height
 host_DISPLAY=$DISPLAY
 start_second_display
 NET_OPTIONS="--stun 127.0.0.1:$RELAY_PORT" start_side host FIXED_RAND=0,0,0,0,0,0
-remember_menu
+wait_for_hosting_screen
 wait_until "the host's invite code" eval '[ "$(code_count)" -ge 1 ]'
 first=$(codes)
 note "the host printed: $first"
-STATUS_W=800 wait_until "the host's status line to settle" steady_status_line first_code
+wait_until "the host's hosting screen to settle" steady_status_line first_code
 
 echo move >&"$RELAY_IN"
 wait_until "the relay to move" grep -q '^moved ' "$WORK_DIR/said"
@@ -61,6 +61,6 @@ told=$(grep -B1 -F "$second" "$SCRATCH/stdout" | head -n1)
 note "the host said: $told"
 [ "$second" != "$first" ] || fail "the second code is the first one again: $second"
 note "then: $second"
-STATUS_W=800 wait_until "the host's status line to change" status_line_is_not first_code
+wait_until "the host's hosting screen to change" status_line_is_not first_code
 save_frame host_new_port
 

@@ -5,8 +5,8 @@
 # 1. The host's router answers UPnP: its invite code alone lets the guest in, and no reply
 #    code is asked for.
 # 2. Neither router opens anything: the guest that joins by the host's code prints a reply
-#    code; typed into the host's window, with Enter, it brings the two together within
-#    5 s, and they play a single game.
+#    code; typed into the field of the host's hosting screen, with Enter, it brings the two
+#    together within 5 s, and they play a single game.
 # 3. The same behind two NATs on the guest's side, its home router behind a provider's.
 # 4. The host's router gives every destination a port of its own (a symmetric NAT): the
 #    host says within 5 s that player 2 should host or the port be forwarded, and gives
@@ -25,7 +25,7 @@ fi
 source "$SOURCE_DIR/tests/e2e/nat_lab.sh"
 source "$SOURCE_DIR/tests/e2e/punch_lib.sh"
 
-# On the host, with the status line asking for a reply code (kept as before_reply): a
+# On the host, with the hosting screen asking for a reply code (kept as before_reply): a
 # reply code of nobody's (11.0.1.2:40001 outside, 192.168.1.5:4977 at home) gets nothing
 # through, and the host says what to do once its 5 s of punching are over, not before and
 # not much later; erased, the field is as it was.
@@ -55,7 +55,7 @@ ASK_ROUTER=1 host_hosts
 wait_until "the host's status line to settle" steady_status_line invite
 guest_joins
 side host
-wait_until "the host's status line to say player 2 has joined" status_line_is_not invite
+wait_until "the host's menu once player 2 has joined" host_menu_shown
 side guest
 wait_until "the guest's waiting screen" guest_waiting
 save_frame guest_waiting_upnp
@@ -91,17 +91,17 @@ awk -v a="$window_at" -v b="$said_at" 'BEGIN { exit !(b - a <= 5) }' ||
     fail "the host said it $said_at s after its start, its window seen at $window_at s"
 [ "$(grep -c . <<<"$sentence")" = 1 ] || fail "the host said it more than once: $sentence"
 [[ $sentence == *" $NET_PORT "* ]] || fail "the host's sentence does not name its port $NET_PORT: $sentence"
-remember_menu
-wait_until "the host's status line to settle" steady_status_line symmetric
+wait_for_hosting_screen
+wait_until "the host's hosting screen to settle" steady_status_line symmetric
 same_picture "$SCRATCH/status_symmetric.png" "$KEPT/status_reply_asked.png" &&
-    fail "the host's status line behind a symmetric NAT is that of a host with a code"
+    fail "the host's hosting screen behind a symmetric NAT is that of a host with a code"
 save_frame host_symmetric
 has_said "Invite code" && fail "a host behind a symmetric NAT gave an invite code: $(says "Invite code")"
 note "symmetric NAT: the host said '$sentence' $said_at s after its start (window at $window_at s), and no code"
 # It still hosts for its own network: a player on the router's inside joins by address.
 GAME_NETNS=$LAB-router GUEST_JOINS=$HOST_IP:$NET_PORT start_side guest
 side host
-wait_until "a player at home to join by address" status_line_is_not symmetric
+wait_until "a player at home to join by address" host_menu_shown
 note "a player on the home network joined with --join $HOST_IP:$NET_PORT"
 both_leave
 lab_reset

@@ -1,17 +1,16 @@
 # Hosting and joining from the game's own screens, as two friends without a command line
 # would: one game chooses Network game, then Host a game (window "Rovodoruvo - player 1"),
-# and goes on from its invite screen to the host's menu; the other starts as the desktop's
-# "Join a network game" starts it (--join-screen), types the host's address into the field
-# and presses Enter (window "Rovodoruvo - player 2"). The host chooses Single game, and
-# the match comes up on both machines.
+# and waits on its hosting screen; the other starts as the desktop's "Join a network game"
+# starts it (--join-screen), types the host's address into the field and presses Enter
+# (window "Rovodoruvo - player 2"). The host's hosting screen gives way to its menu; it
+# chooses Single game, and the match comes up on both machines. A host that stops hosting
+# with ESC is back on the network screen.
 source "$SOURCE_DIR/tests/e2e/net_lib.sh"
 
 NETWORK_BLUE="20 30 60"
 FIELD_RIM="150 170 220"
 network_screen_shown() { pixel_is 2 2 "$NETWORK_BLUE"; }
 join_screen_shown() { network_screen_shown && pixel_is 100 260 "$FIELD_RIM" && pixel_is 105 260 "0 0 0"; }
-# The invite screen has no plates: where the network screen's Back plate is, its blue.
-invite_screen_shown() { network_screen_shown && pixel_is 282 362 "$NETWORK_BLUE"; }
 caption_is() { [ "$(xdotool getwindowname "$GAME_WINDOW")" = "$1" ]; }
 
 # play_side host|guest [option] : that side's game in an 800 x 600 window, started plainly
@@ -40,12 +39,17 @@ click_until "the network screen" network_screen_shown
 # Host a game is the choice the keys start on.
 xdotool key Return
 wait_until "the caption of player 1" caption_is "Rovodoruvo - player 1"
-# A key belongs to the screen it was pressed on: Enter waits for the invite screen.
-wait_until "the invite screen" invite_screen_shown
-note "Host a game: the invite screen, as player 1"
+# A key belongs to the screen it was pressed on: ESC waits for the hosting screen.
+wait_until "the hosting screen" hosting_screen_shown
+note "Host a game: the hosting screen, as player 1"
+press_key Escape
+wait_until "the network screen after ESC" eval 'network_screen_shown && ! hosting_screen_shown'
+wait_until "the caption of the game at one keyboard" caption_is Rovodoruvo
+note "ESC on the hosting screen: the network screen, hosting stopped"
+# Hosting again, on the same port: the one before let it go.
 xdotool key Return
-wait_until "the host's menu" menu_shown
-note "Enter: the host's menu"
+wait_until "the caption of player 1" caption_is "Rovodoruvo - player 1"
+wait_until "the hosting screen again" hosting_screen_shown
 
 play_side guest --join-screen
 wait_until "the Join screen at start" join_screen_shown
@@ -57,6 +61,8 @@ wait_until "the guest's waiting screen" guest_waits_for_a_match
 note "Enter: the guest waits for player 1, as player 2"
 
 side host
+wait_until "the host's menu once player 2 has joined" host_menu_shown
+note "player 2 joined: the host's menu"
 choose "$SINGLE_GAME"
 side guest
 wait_until "the match on the guest" eval '! notice_shown && ! join_screen_shown'

@@ -3,11 +3,15 @@
 // Backspace, pasting from CLIPBOARD (Ctrl+V) and PRIMARY (the middle button), a paste too
 // long for the field refused with a note under it, and keys that type nothing; each row
 // ends with Enter, and the field must hold what the player would expect. A holder of
-// CLIPBOARD that never answers holds up no frame. The host's invite code: C and Ctrl+C copy
-// it where another program reads it, and so do they the guest's reply code.
+// CLIPBOARD that never answers holds up no frame. The hosting screen: the reply code's
+// field as the Join field, Enter handing its text to the program, whose answer stands under
+// it; C (Ctrl+C beside the field) copies the invite code where another program reads it;
+// and at 800 x 600 a long code and long findings stay inside the window. The guest's reply
+// code: C and Ctrl+C copy it too.
 // GoogleTest first: the X11 headers that come with AllegroGL define None as a macro.
 #include <gtest/gtest.h>
 
+#include "invite.h"
 #include "network_screens.h"
 #include "notice.h"
 #include "selection.h"
@@ -488,21 +492,174 @@ bool clipboard_reads(const std::string &expected)
     return true;
 }
 
-// A code on the screen is handed to CLIPBOARD by C and by Ctrl+C, taking it from the
-// program that held it, and is there for other programs until the game lets go; without
-// a code yet, C copies nothing. Enter goes on from the screen either way.
+// Whether the window shows words in the reason's ink anywhere: on the hosting screens of
+// these tests only the field's note and the program's answer under it are in that ink.
+bool reason_words_shown(XInput &input)
+{
+    for (const Rgb &pixel : input.shown())
+        if (pixel.r == 255 && pixel.g == 200 && pixel.b == 120)
+            return true;
+    return false;
+}
+
+// A reply code that reads: a guest at 11.0.1.2:40001, 192.168.1.5:4977 at home.
+std::string good_reply()
+{
+    ReplyAddress guest;
+    guest.ip = 0x0b000102;
+    guest.port = 40001;
+    guest.local_ip = 0xc0a80105;
+    guest.local_port = 4977;
+    return encode_reply(guest);
+}
+
+// The hosting screen's view for the field's rows: a code that asks for a reply.
+HostingView reply_asked()
+{
+    HostingView view;
+    view.code = "2H09-2T04-VHC0-7R3M-Q5K";
+    view.reply_wanted = true;
+    view.findings = "The STUN servers see this game at 11.0.0.1:4977, the same port whoever it talks to.";
+    view.route = "a punch through both routers, once player 2's reply code is in";
+    return view;
+}
+
+// The reply field takes what the Join field takes, C among the letters; Enter hands its
+// text to the program, which says under the field what is wrong with a code that does not
+// read, and the screen ends once the program's view says player 2 has joined.
+TEST_F(NetworkScreens, TheReplyFieldEditsAndHandsItsCodeToTheProgram)
+{
+    const std::string reply = good_reply();
+    const std::string long_paste(REPLY_FIELD_LIMIT + 5, 'K');
+    const std::string copied_from_chat = "  " + reply + "\n";
+    // ENTER_REFUSED: Enter is pressed, and the program's answer must stand under the field.
+    const Row rows[] = {
+        {"typing, with Shift for capitals, and Backspace", "", nullptr, nullptr,
+         {typed("02R0-04"), key_tap(XK_BackSpace), typed("19-Rge0")}, "02R0-019-Rge0"},
+        {"C types into the field: it is a letter of codes", "ab", nullptr, nullptr,
+         {typed("c")}, "abc"},
+        {"Ctrl+V pastes CLIPBOARD's text, trimmed", "", copied_from_chat.c_str(), "ignored",
+         {with_ctrl(XK_v)}, reply},
+        {"the middle button pastes PRIMARY", "", "ignored", reply.c_str(), {middle()}, reply},
+        {"a paste longer than the field is refused whole, with a note that gives way to what Enter "
+         "brings", "ab", long_paste.c_str(), nullptr, {with_ctrl(XK_v), note_shown()}, "ab"},
+        {"Enter with a code that does not read has the program's answer shown; the right code "
+         "then goes through", "", nullptr, nullptr,
+         {typed("02R0-0419"), key_tap(XK_Return), note_shown(), key_tap(XK_BackSpace), key_tap(XK_BackSpace),
+          key_tap(XK_BackSpace), key_tap(XK_BackSpace), key_tap(XK_BackSpace), key_tap(XK_BackSpace),
+          key_tap(XK_BackSpace), key_tap(XK_BackSpace), key_tap(XK_BackSpace)},
+         ""},
+    };
+    ctx.copy_to_clipboard = nullptr;
+    XSetInputFocus(input.display, input.window, RevertToPointerRoot, CurrentTime);
+    input.move(SCREEN_W / 2, SCREEN_H - 10);
+    input.flush();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<SelectionHolder> clipboard, primary;
+        if (row.clipboard) {
+            clipboard = std::make_unique<SelectionHolder>(input, "clipboard", row.clipboard);
+            ASSERT_TRUE(clipboard->held) << "xclip did not take CLIPBOARD";
+        }
+        if (row.primary) {
+            primary = std::make_unique<SelectionHolder>(input, "primary", row.primary);
+            ASSERT_TRUE(primary->held) << "xclip did not take PRIMARY";
+        }
+        TextField field(REPLY_FIELD_LIMIT);
+        field.text = row.start;
+        // The program's side: every text Enter handed over; a code that does not read is
+        // answered under the field, and the last Enter of the row is the program's sign
+        // that player 2 came in.
+        std::vector<std::string> taken;
+        std::string answer;
+        std::atomic<bool> last_enter{false};
+        bool joined = false;
+        const auto view = [&] {
+            HostingView now = reply_asked();
+            now.reply_words = answer;
+            now.joined = joined;
+            return now;
+        };
+        const auto take = [&](const std::string &text) {
+            taken.push_back(text);
+            ReplyAddress guest;
+            const invite_problem problem = decode_reply(text, guest);
+            answer = problem == INVITE_OK ? "" : reply_problem_text(problem);
+            joined = last_enter;
+        };
+        ctx.closing = false;
+        const long row_start = frames_shown;
+        std::thread player([&] {
+            within([&] { return frames_shown > row_start; }, PATIENCE);
+            for (const Step &step : row.steps) {
+                const long answered = pastes_answered;
+                switch (step.kind) {
+                case Step::TYPE:
+                    type(input, step.text);
+                    break;
+                case Step::KEY:
+                    tap(input, step.sym);
+                    break;
+                case Step::CTRL:
+                    tap(input, step.sym, XK_Control_L);
+                    EXPECT_TRUE(paste_answered(answered)) << "Ctrl+V's paste never landed";
+                    break;
+                case Step::MIDDLE:
+                    middle_click(input);
+                    EXPECT_TRUE(paste_answered(answered)) << "the middle button's paste never landed";
+                    break;
+                case Step::NOTE_SHOWN:
+                    EXPECT_TRUE(within([&] { return reason_words_shown(input); }, PATIENCE))
+                        << "no words under the field";
+                    break;
+                }
+            }
+            // A row whose field ends empty types the right code to show it goes through.
+            if (row.expected.empty())
+                type(input, reply);
+            last_enter = true;
+            press(input, XK_Return, true);
+            press(input, XK_Return, false);
+            if (!within([&] { return ctx.closing.load(); }, PATIENCE))
+                ctx.closing = true;
+        });
+        const hosting_end end = hosting_screen(ctx, field, view, take, "ESC stops hosting");
+        ctx.closing = true;
+        player.join();
+        const std::string expected = row.expected.empty() ? reply : row.expected;
+        EXPECT_EQ(end, HOSTING_JOINED) << "the program's view said player 2 joined";
+        ASSERT_FALSE(taken.empty()) << "Enter handed nothing to the program";
+        EXPECT_EQ(taken.back(), expected);
+        EXPECT_EQ(field.note.substr(0, row.note.size()), row.note);
+        EXPECT_EQ(field.note.empty(), row.note.empty()) << field.note;
+        if (row.expected.empty()) {
+            ASSERT_EQ(taken.size(), 2u) << "the code that does not read was not handed over first";
+            EXPECT_EQ(taken.front(), "02R0-0419");
+        }
+    }
+}
+
+// The code on the screen is handed to CLIPBOARD, taking it from the program that held it,
+// and is there for other programs until the game lets go: C or Ctrl+C without the reply
+// field, Ctrl+C beside it (C types there); without a code yet nothing is copied. ESC leaves.
 TEST_F(NetworkScreens, CAndCtrlCCopyTheInviteCodeForOtherPrograms)
 {
     const std::string code = "2H09-2T04-VHC0-7R3M-Q5K";
+    HostingView plain;
+    plain.code = code;
+    HostingView waiting_for_code;
+    waiting_for_code.findings = "Asking the router to open UDP port 4977.";
     const struct {
         const char *name;
         KeySym modifier;
-        InviteView view;
+        HostingView view;
         std::string expected;   // what another program then reads from CLIPBOARD
     } rows[] = {
-        {"C", NoSymbol, {code, ""}, code},
-        {"Ctrl+C", XK_Control_L, {code, ""}, code},
-        {"C before there is a code", NoSymbol, {"", "asking the router to open UDP port 4977"}, "before"},
+        {"C", NoSymbol, plain, code},
+        {"Ctrl+C", XK_Control_L, plain, code},
+        {"Ctrl+C beside the reply field", XK_Control_L, reply_asked(), reply_asked().code},
+        {"C beside the reply field types", NoSymbol, reply_asked(), "before"},
+        {"C before there is a code", NoSymbol, waiting_for_code, "before"},
     };
     ctx.copy_to_clipboard = copy_to_clipboard;
     XSetInputFocus(input.display, input.window, RevertToPointerRoot, CurrentTime);
@@ -518,19 +675,21 @@ TEST_F(NetworkScreens, CAndCtrlCCopyTheInviteCodeForOtherPrograms)
             within([&] { return frames_shown > row_start; }, PATIENCE);
             tap(input, XK_c, row.modifier);
             copied = clipboard_reads(row.expected);
-            press(input, XK_Return, true);
-            press(input, XK_Return, false);
+            press(input, XK_Escape, true);
+            press(input, XK_Escape, false);
             if (!within([&] { return ctx.closing.load(); }, PATIENCE))
                 ctx.closing = true;
         });
-        const bool went_on = invite_screen(ctx, [&] { return row.view; }, "ESC stops hosting");
+        TextField field(REPLY_FIELD_LIMIT);
+        const hosting_end end = hosting_screen(
+            ctx, field, [&] { return row.view; }, [](const std::string &) {}, "ESC stops hosting");
         ctx.closing = true;
         player.join();
-        EXPECT_TRUE(went_on);
+        EXPECT_EQ(end, HOSTING_LEFT);
         EXPECT_TRUE(copied) << "another program read " << clipboard_as_read();
         // The game lets go of CLIPBOARD as it ends: no one holds it then.
         stop_clipboard();
-        if (row.expected == code) {
+        if (row.expected != "before") {
             EXPECT_TRUE(within([&] { return XGetSelectionOwner(input.display, XInternAtom(input.display, "CLIPBOARD", False)) == 0; },
                                PATIENCE));
         }
@@ -613,6 +772,69 @@ TEST_F(NetworkScreens, CAndCtrlCCopyTheReplyCodeForOtherPrograms)
         EXPECT_EQ(line_changed, !row.view.code.empty()) << "the top line's words after C";
         stop_clipboard();
     }
+}
+
+// At 800 x 600 the fullest screen the host can show stays inside the window: an invite
+// code with the host's IPv6 address on two lines, the reply field with a long answer
+// under it, and findings that run over several lines. No ink within the outer margin;
+// words in the rows where the code's two lines stand. The picture goes to the artifacts.
+TEST_F(NetworkScreens, TheFullestHostingScreenStaysInsideTheWindow)
+{
+    ASSERT_EQ(SCREEN_W, 800);
+    ASSERT_EQ(SCREEN_H, 600);
+    HostingView view;
+    view.code = LONG_CODE;
+    view.reply_wanted = true;
+    view.reply_words = "Nothing came through from player 2 in 5 s: check the reply code with player 2 and press "
+                       "Enter again; if it still fails, player 2 hosts, or a router forwards the port";
+    view.findings = "The router's address 100.64.12.7 is not on the internet, so players on this network join "
+                    "with rovodoruvo --join 192.168.178.23:4977. The STUN servers see this game at "
+                    "203.0.113.77:61234, the same port whoever it talks to.";
+    view.route = "a punch through both routers, or over IPv6, once player 2's reply code is in";
+    view.news = "Turned away a player without the invite code from 2001:db8:ffff:ffff:ffff:ffff:ffff:1234";
+    TextField field(REPLY_FIELD_LIMIT);
+    field.text = "02R0-0419-RGE0-N00G-A4VH-Y";
+    XSetInputFocus(input.display, input.window, RevertToPointerRoot, CurrentTime);
+    input.move(SCREEN_W / 2, SCREEN_H - 12);
+    input.flush();
+    ctx.closing = false;
+    const long start = frames_shown;
+    std::vector<Rgb> shown;
+    std::thread player([&] {
+        within([&] { return frames_shown > start; }, PATIENCE);
+        frames_pass(3);
+        shown = input.shown();
+        press(input, XK_Escape, true);
+        press(input, XK_Escape, false);
+        if (!within([&] { return ctx.closing.load(); }, PATIENCE))
+            ctx.closing = true;
+    });
+    hosting_screen(ctx, field, [&] { return view; }, [](const std::string &) {}, "ESC stops hosting");
+    ctx.closing = true;
+    player.join();
+    save_screenshot("hosting_screen_800x600");
+    ASSERT_EQ(shown.size(), static_cast<size_t>(SCREEN_W * SCREEN_H));
+    const auto at = [&](int x, int y) { return shown[static_cast<size_t>(y) * SCREEN_W + x]; };
+    const auto blue = [](const Rgb &p) { return p.r == 20 && p.g == 30 && p.b == 60; };
+    const int margin = 8;
+    for (int y = 0; y < SCREEN_H; ++y)
+        for (int x = 0; x < SCREEN_W; ++x) {
+            const bool outer = x < margin || x >= SCREEN_W - margin || y < margin || y >= SCREEN_H - margin;
+            if (outer && !blue(at(x, y))) {
+                ADD_FAILURE() << "ink in the outer margin at " << x << ", " << y;
+                return;
+            }
+        }
+    // The code's two lines in white, large, one under the other (below the title).
+    std::vector<int> white_rows;
+    for (int y = 70; y < 200; ++y)
+        for (int x = 0; x < SCREEN_W; ++x)
+            if (at(x, y).r == 255 && at(x, y).g == 255 && at(x, y).b == 255) {
+                white_rows.push_back(y);
+                break;
+            }
+    ASSERT_FALSE(white_rows.empty()) << "no code in white under the title";
+    EXPECT_GE(white_rows.back() - white_rows.front(), 60) << "the code stands on one line";
 }
 
 } // namespace
