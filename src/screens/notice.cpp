@@ -5,6 +5,7 @@
 #include "menu.h"
 #include "render.h"
 #include "text_fit.h"
+#include "word_wrap.h"
 
 #include <limits>
 
@@ -13,6 +14,8 @@ namespace {
 // The words of the waiting screens stand on this colour; the result screen's grey is
 // kept for results alone.
 const int NOTICE_RED = 20, NOTICE_GREEN = 30, NOTICE_BLUE = 60;
+// The words keep this far from the screen's sides.
+const int NOTICE_MARGIN = 16;
 
 } // namespace
 
@@ -47,8 +50,19 @@ BITMAP *TextLine::show(const Context &ctx, const std::string &text, int room)
 
 void Notice::draw(Context &ctx, const std::string &first, const std::string &second)
 {
-    BITMAP *const top = first_.show(ctx, first);
-    BITMAP *const bottom = second_.show(ctx, second);
+    const int room = LAYOUT_W - 2 * NOTICE_MARGIN;
+    BITMAP *const top = first_.show(ctx, first, room);
+    if (second != second_ || second_shown_.empty()) {
+        const FONT *small = font_of(ctx, FNT_MENU_SMALL);
+        second_ = second;
+        second_lines_ = wrap_words(second, room, [&](const std::string &t) { return text_length(small, t.c_str()); });
+        if (second_lines_.empty())
+            second_lines_.emplace_back();
+        second_shown_.resize(second_lines_.size());
+        for (auto &line : second_shown_)
+            if (!line)
+                line = std::make_unique<TextLine>();
+    }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -56,7 +70,12 @@ void Notice::draw(Context &ctx, const std::string &first, const std::string &sec
     clear_bitmap(screen);
     rectfill(screen, 0, 0, SCREEN_W, SCREEN_H, makecol(NOTICE_RED, NOTICE_GREEN, NOTICE_BLUE));
     draw_layout_sprite(top, ANCHOR_CENTRE, centred(LAYOUT_W, top->w), LAYOUT_H / 2 - top->h - 6);
-    draw_layout_sprite(bottom, ANCHOR_CENTRE, centred(LAYOUT_W, bottom->w), LAYOUT_H / 2 + 6);
+    int y = LAYOUT_H / 2 + 6;
+    for (std::size_t i = 0; i < second_lines_.size(); ++i) {
+        BITMAP *const line = second_shown_[i]->show(ctx, second_lines_[i]);
+        draw_layout_sprite(line, ANCHOR_CENTRE, centred(LAYOUT_W, line->w), y);
+        y += line->h + 2;
+    }
     end_2d();
     show_frame(ctx);
     // Nothing moves on a waiting screen: the other game on this machine gets the time.

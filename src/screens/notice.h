@@ -4,7 +4,9 @@
 #include "globals.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 // A line of words in the menu's small font, white on the default text mode's black,
 // written again only when the words or its room change.
@@ -26,14 +28,18 @@ private:
     BITMAP *bitmap_ = nullptr;
 };
 
-// A waiting screen: two lines of words in the middle.
+// A waiting screen: a line of words in the middle, and under it words that wrap within
+// the screen (what went wrong with a network can take a long sentence).
 class Notice {
 public:
     // One frame of the screen; the controls card goes over it while it is up.
     void draw(Context &ctx, const std::string &first, const std::string &second);
 
 private:
-    TextLine first_, second_;
+    TextLine first_;
+    std::string second_;                          // the words under the first line
+    std::vector<std::string> second_lines_;       // and their lines within the screen
+    std::vector<std::unique_ptr<TextLine>> second_shown_;
 };
 
 // What a waiting screen that gives the player a code shows, asked afresh every frame.

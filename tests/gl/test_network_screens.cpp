@@ -27,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cctype>
@@ -774,6 +775,27 @@ TEST_F(NetworkScreens, CAndCtrlCCopyTheReplyCodeForOtherPrograms)
     }
 }
 
+// The blue that the hosting screen and the waiting screens stand on.
+bool screen_blue(const Rgb &p)
+{
+    return p.r == 20 && p.g == 30 && p.b == 60;
+}
+
+// Where a whole-window grab of a blue screen (the hosting screen, a waiting screen) has
+// ink within 8 pixels of the window's edges, or nothing when it has none.
+std::string ink_near_the_edges(const std::vector<Rgb> &shown)
+{
+    const int margin = 8;
+    for (int y = 0; y < SCREEN_H; ++y)
+        for (int x = 0; x < SCREEN_W; ++x) {
+            const Rgb &p = shown[static_cast<size_t>(y) * SCREEN_W + x];
+            const bool outer = x < margin || x >= SCREEN_W - margin || y < margin || y >= SCREEN_H - margin;
+            if (outer && !screen_blue(p))
+                return "ink in the outer margin at " + std::to_string(x) + ", " + std::to_string(y);
+        }
+    return "";
+}
+
 // At 800 x 600 the fullest screen the host can show stays inside the window: an invite
 // code with the host's IPv6 address on two lines, the reply field with a long answer
 // under it, and findings that run over several lines. No ink within the outer margin;
@@ -815,16 +837,7 @@ TEST_F(NetworkScreens, TheFullestHostingScreenStaysInsideTheWindow)
     save_screenshot("hosting_screen_800x600");
     ASSERT_EQ(shown.size(), static_cast<size_t>(SCREEN_W * SCREEN_H));
     const auto at = [&](int x, int y) { return shown[static_cast<size_t>(y) * SCREEN_W + x]; };
-    const auto blue = [](const Rgb &p) { return p.r == 20 && p.g == 30 && p.b == 60; };
-    const int margin = 8;
-    for (int y = 0; y < SCREEN_H; ++y)
-        for (int x = 0; x < SCREEN_W; ++x) {
-            const bool outer = x < margin || x >= SCREEN_W - margin || y < margin || y >= SCREEN_H - margin;
-            if (outer && !blue(at(x, y))) {
-                ADD_FAILURE() << "ink in the outer margin at " << x << ", " << y;
-                return;
-            }
-        }
+    EXPECT_EQ(ink_near_the_edges(shown), "");
     // The code's two lines in white, large, one under the other (below the title).
     std::vector<int> white_rows;
     for (int y = 70; y < 200; ++y)
@@ -835,6 +848,45 @@ TEST_F(NetworkScreens, TheFullestHostingScreenStaysInsideTheWindow)
             }
     ASSERT_FALSE(white_rows.empty()) << "no code in white under the title";
     EXPECT_GE(white_rows.back() - white_rows.front(), 60) << "the code stands on one line";
+}
+
+} // namespace
+
+namespace {
+
+// A waiting screen whose second line is the longest sentence a network game puts there
+// wraps it within the window, the first line standing where it stood.
+TEST_F(NetworkScreens, AWaitingScreensLongSentenceWrapsWithinTheWindow)
+{
+    const std::string sentence =
+        "Nothing came through from player 2 in 5 s: check the reply code with player 2 and press "
+        "Enter again; if it still fails, player 2 hosts, or a router forwards the port - ESC leaves";
+    Notice notice;
+    std::vector<Rgb> short_frame, long_frame;
+    for (const bool longest : {false, true}) {
+        const long start = frames_shown;
+        while (frames_shown - start < 3)
+            notice.draw(ctx, "Reply code: 02R0-0419-RGE0-N00G-A4VH-Y", longest ? sentence : "ESC leaves");
+        (longest ? long_frame : short_frame) = input.shown();
+    }
+    ASSERT_EQ(long_frame.size(), static_cast<size_t>(SCREEN_W * SCREEN_H));
+    EXPECT_EQ(ink_near_the_edges(long_frame), "");
+    // The top half, where the first line stands, is the same either way; the wrapped words
+    // reach further down than one line does.
+    const size_t half = static_cast<size_t>(SCREEN_W) * (SCREEN_H / 2);
+    const auto same = [](const Rgb &a, const Rgb &b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    EXPECT_TRUE(std::equal(short_frame.begin(), short_frame.begin() + half, long_frame.begin(), same))
+        << "the first line moved";
+    const auto lowest_ink = [](const std::vector<Rgb> &frame) {
+        for (int y = SCREEN_H - 1; y >= 0; --y)
+            for (int x = 0; x < SCREEN_W; ++x) {
+                const Rgb &p = frame[static_cast<size_t>(y) * SCREEN_W + x];
+                if (!screen_blue(p))
+                    return y;
+            }
+        return -1;
+    };
+    EXPECT_GT(lowest_ink(long_frame), lowest_ink(short_frame) + 10) << "the sentence stands on one line";
 }
 
 } // namespace
