@@ -44,6 +44,9 @@ struct ReplyAddress {
     // port of its own.
     bool has_ipv6 = false;
     Ipv6Bytes ipv6{};
+    // The outside address and port are a mapping that the guest's own router made on the
+    // game's asking: the host sends there at once, with no punch to wait for.
+    bool mapped = false;
 };
 
 enum invite_problem {
@@ -70,7 +73,7 @@ std::string invite_problem_text(invite_problem problem);
 
 // The reply code, twenty-one symbols of the same alphabet with a check symbol, or
 // forty-six with the guest's IPv6 address, shown in groups of four with dashes, and read
-// like an invite code.
+// like an invite code. A code from before the mapped mark reads as unmapped.
 std::string encode_reply(const ReplyAddress &address);
 invite_problem decode_reply(const std::string &text, ReplyAddress &address);
 // What the host is told about a reply code that cannot be read.

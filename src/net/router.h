@@ -1,6 +1,8 @@
-// The host's home router, asked through UPnP to let the other player's UDP packets in.
-// The asking happens on a thread of its own, so the menu goes on while the router takes
-// its time, and the mapping is removed again when hosting ends, however the game ends.
+// A player's home router, asked through UPnP to let the other player's UDP packets in: the
+// host's, for its invite code, and the guest's, for its reply code when the host's router
+// opens nothing. The asking happens on a thread of its own, so the menu goes on while the
+// router takes its time, and the mapping is removed again when the game ends, however it
+// ends.
 #pragma once
 
 #include "invite.h"
@@ -25,7 +27,12 @@ struct RouterReport {
     std::string lan_address;     // this machine's IPv4 address on its own network
     uint32_t router_address = 0; // the router's external IPv4 address, once read
     InviteAddress invite;        // the router's external address and port, once mapped
+    bool for_guest = false;      // asked for a guest's reply code: nothing is announced
 };
+
+// Whom a mapping is asked for: the host, whose invite code it makes and whose router's
+// answers are printed for scripts and chats, or a guest, whose reply code tells it.
+enum mapping_for { MAPPING_FOR_HOST, MAPPING_FOR_GUEST };
 
 // The host's status line while it waits for player 2.
 std::string router_status_line(const RouterReport &report);
@@ -51,6 +58,11 @@ struct HostReach {
 HostReach host_reach(const RouterReport *router, const StunReport &stun, int local_port,
                      uint64_t invite_secret, const Endpoint &ipv6 = Endpoint());
 
+// What the host says instead of punching, for a reply code that leaves it no way to the
+// guest (no mapping, no outside port, no IPv6): whose router to open, its own UDP port
+// local_port or player 2's by UPnP. Empty for a reply code the host can use.
+std::string reply_dead_end(const ReplyAddress &guest, const StunReport &host, int local_port);
+
 // Mapping lease asked of the router, renewed at half time while the game hosts.
 const int ROUTER_LEASE_SECONDS = 3600;
 // A renewal that failed is asked again this soon (or at half a shorter lease). The
@@ -73,11 +85,11 @@ class PortMapping {
 public:
     // Starts asking the router to forward UDP to this port of this machine (a port the
     // game has bound already).
-    // The invite code it shows carries the host's secret.
+    // The invite code it shows carries the host's secret (a guest's has none).
     // ipv6: the host's global IPv6 address and port, which the invite code carries too;
     // empty when it has none.
     PortMapping(int local_port, uint64_t invite_secret, const Endpoint &ipv6 = Endpoint(),
-                int lease_seconds = router_lease_seconds());
+                int lease_seconds = router_lease_seconds(), mapping_for who = MAPPING_FOR_HOST);
     // Removes the mapping, waiting at most ROUTER_PARTING_MS for the router.
     ~PortMapping();
     PortMapping(const PortMapping &) = delete;

@@ -2,8 +2,9 @@
 // one line for each address it holds, so that a test can tell whose addresses a code
 // printed by a game carries.
 //   read_code invite CODE   prints "ipv4 A.B.C.D:PORT" and, when it has one, "ipv6 [ADDR]:PORT"
-//   read_code reply CODE    prints "ipv4 A.B.C.D:PORT", "local A.B.C.D:PORT" when the guest's
-//                           own network is given, and "ipv6 [ADDR]:PORT" when it has one
+//   read_code reply CODE    prints "ipv4 A.B.C.D:PORT", "mapped" when that is the guest's
+//                           router's mapping, "local A.B.C.D:PORT" when the guest's own
+//                           network is given, and "ipv6 [ADDR]:PORT" when it has one
 // Exit status 0 with the addresses, 1 with the game's words for a code it cannot read, 2 on
 // other arguments.
 #include "invite.h"
@@ -44,6 +45,8 @@ int read_reply(const char *code)
         return 1;
     }
     std::printf("ipv4 %s:%u\n", ipv4_text(address.ip).c_str(), address.port);
+    if (address.mapped)
+        std::printf("mapped\n");
     if (address.local_ip != 0)
         std::printf("local %s:%u\n", ipv4_text(address.local_ip).c_str(), address.local_port);
     if (address.has_ipv6)
