@@ -11,9 +11,9 @@ STATUS_W=800
 # of nineteen symbols and a reply code of twenty-one, as IPv4 alone gives them.
 INVITE_SHAPE='[0-9A-Z]{4}(-[0-9A-Z]{4}){3}-[0-9A-Z]{3}'
 REPLY_SHAPE='([0-9A-Z]{4}-){5}[0-9A-Z]'
-# What a host says where it can give no code: that player 2 should host, or the port be
-# forwarded.
-WHAT_WORKS_INSTEAD='player 2.*host.*forward\|forward.*player 2.*host'
+# What a host says where no punch can reach the guest: that its port be forwarded, or
+# player 2's router map one.
+WHAT_WORKS_INSTEAD='forward UDP port [0-9]* here.*player 2'
 # Pictures kept past the scratch folder of the game that showed them.
 KEPT=$(mktemp -d)
 eval "lab_$(declare -f net_cleanup)"
