@@ -35,7 +35,8 @@ struct InviteAddress {
 // it there.
 struct ReplyAddress {
     uint32_t ip = 0;          // IPv4 address, the first number in the top byte
-    uint16_t port = 0;        // UDP port, 1..65535
+    uint16_t port = 0;        // UDP port, 1..65535; 0 with ip 0 where the guest's router
+                              // gives every destination a port of its own and maps none
     uint32_t local_ip = 0;    // the guest's address on its own network, 0 when unknown
     uint16_t local_port = 0;  // its game's port there, 0 when the address is unknown
     // The guest's global IPv6 address, when it has one; the game's port there is

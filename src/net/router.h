@@ -48,13 +48,13 @@ struct HostReach {
     bool reply_wanted = false; // the invite code out asks player 2 for a reply code
 };
 
-// A router that forwards the port gives the plain invite code; otherwise a router that
-// keeps one outside port for every destination gives a code of the address the STUN
-// servers saw, which asks for a reply code; a router that gives every destination a port
-// of its own gives no code, and the host says what works instead, unless the host has
-// IPv6: then its code asks for a reply code to punch over IPv6 alone. Every code carries
-// the host's global IPv6 address and port (ipv6), when it has one. router: none when it
-// was not asked.
+// A router that forwards the port gives the plain invite code; otherwise the code asks for
+// a reply code, of the address the STUN servers saw (behind a router that gives every
+// destination a port of its own, the first server's: a guest whose router maps a port
+// still gets in), of the router's own outside address where no server answered, or of
+// IPv6 alone; with none of these there is no code, and the status line says why. Every
+// code carries the host's global IPv6 address and port (ipv6), when it has one. router:
+// none when it was not asked.
 HostReach host_reach(const RouterReport *router, const StunReport &stun, int local_port,
                      uint64_t invite_secret, const Endpoint &ipv6 = Endpoint());
 
