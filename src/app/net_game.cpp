@@ -89,7 +89,12 @@ void take_reply(NetLink &link, HostWatch &watch, const std::string &text)
         watch.reply_problem = reply_problem_text(problem);
         return;
     }
-    watch.reply_problem.clear();
+    // A guest that no punch can find is told of at once, with what works instead.
+    watch.reply_problem = reply_dead_end(guest, link.stun_report(), link.port);
+    if (!watch.reply_problem.empty()) {
+        say(watch.reply_problem);
+        return;
+    }
     watch.punching = true;
     watch.punched_at = std::chrono::steady_clock::now();
     link.punch(guest);
@@ -337,7 +342,7 @@ bool reply_and_wait(Context &ctx, NetLink &link)
             news = fresh;
         const ReplyAddress address = link.reply_address();
         const StunReport report = link.stun_report();
-        if (address.ip == 0 && !address.has_ipv6) {
+        if (address.port == 0 && address.local_port == 0 && !address.has_ipv6) {
             wait.first = "Learning this machine's address on the internet";
             wait.second = "ESC leaves";
             return wait;
@@ -424,6 +429,7 @@ Network start_network(const LaunchOptions &options)
         invitation.secret = options.invite_secret;
         invitation.reply_needed = options.reply_needed;
         invitation.stun_servers = options.stun_servers;
+        invitation.ask_router = options.use_router;
         if (read_ip(options.invite_ipv6, invitation.host_ipv6.ip))
             invitation.host_ipv6.port = static_cast<uint16_t>(options.invite_ipv6_port);
         network.link = NetLink::join(options.address, options.port, invitation);

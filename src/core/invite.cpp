@@ -2,10 +2,11 @@
 // the first symbol holding the top bits, followed by one check symbol. An invite code
 // without IPv6 writes 88 bits (address, port and secret) as eighteen symbols, the top bit
 // zero and the one below it the reply flag; one with IPv6 adds the host's IPv6 address and
-// port there, 233 bits in 47 symbols, the top two bits zero. A reply code writes 96 bits
-// (the outside address and port, then the address and port on the guest's own network) as
-// twenty symbols, the top four bits zero; one with IPv6 adds the guest's IPv6 address, 224
-// bits in 45 symbols, the top bit zero. The number of symbols tells the kinds apart.
+// port there, 233 bits in 47 symbols, the top two bits zero. A reply code writes 97 bits
+// (the mapped mark, the outside address and port, then the address and port on the guest's
+// own network) as twenty symbols, the top three bits zero; one with IPv6 adds the guest's
+// IPv6 address, 225 bits in 45 symbols. The mark took a bit that was zero, so an older
+// reply code reads as unmapped. The number of symbols tells the kinds apart.
 // The check treats the symbols as numbers of the 32-element field GF(2^5) and weighs each
 // with its own power of a generator, so that the weighted sum of all the symbols is zero:
 // a mistyped symbol changes the sum by a non-zero amount, and so does swapping two
@@ -36,8 +37,9 @@ struct CodeKind {
 // Reply flag, IPv4 address, port and secret; then the IPv6 address and port.
 const CodeKind INVITE = {18, 1 + 32 + 16 + INVITE_SECRET_BITS};
 const CodeKind INVITE_IPV6 = {47, INVITE.data_bits + 128 + 16};
-// Outside IPv4 address and port, the ones on the guest's network; then the IPv6 address.
-const CodeKind REPLY = {20, 32 + 16 + 32 + 16};
+// Mapped mark, outside IPv4 address and port, the ones on the guest's network; then the
+// IPv6 address.
+const CodeKind REPLY = {20, 1 + 32 + 16 + 32 + 16};
 const CodeKind REPLY_IPV6 = {45, REPLY.data_bits + 128};
 
 // A code's bits, top first: fields are put one after the other and taken back in the same
@@ -244,6 +246,7 @@ std::string encode_reply(const ReplyAddress &address)
 {
     const CodeKind &kind = address.has_ipv6 ? REPLY_IPV6 : REPLY;
     CodeBits bits = begin_code(kind);
+    bits.put(address.mapped, 1);
     bits.put(address.ip, 32);
     bits.put(address.port, 16);
     bits.put(address.local_ip, 32);
@@ -260,6 +263,7 @@ invite_problem decode_reply(const std::string &text, ReplyAddress &address)
     const invite_problem problem = read_code(text, REPLY, REPLY_IPV6, bits, read.has_ipv6);
     if (problem != INVITE_OK)
         return problem;
+    read.mapped = bits.take(1);
     read.ip = static_cast<uint32_t>(bits.take(32));
     read.port = static_cast<uint16_t>(bits.take(16));
     read.local_ip = static_cast<uint32_t>(bits.take(32));
@@ -267,13 +271,16 @@ invite_problem decode_reply(const std::string &text, ReplyAddress &address)
     if (read.has_ipv6)
         read.ipv6 = bits.take_bytes();
     // Without IPv6, an address on the guest's own network comes with its port, or neither is
-    // known. With IPv6, the local port is the game's port there too, always given; and a
-    // guest whose router gives every destination a port of its own may have no outside IPv4
-    // route (address and port 0).
-    const bool outside_whole = read.port != 0 || (read.has_ipv6 && read.ip == 0);
+    // known. With IPv6, the local port is the game's port there too, always given. A guest
+    // whose router gives every destination a port of its own, and maps none, may have no
+    // outside IPv4 route (address and port 0); then it has one on its own network or over
+    // IPv6, or the code says nothing at all. A mapping is an outside route.
+    const bool outside_whole = read.port != 0 || (read.ip == 0 && !read.mapped);
     const bool local_whole =
         read.has_ipv6 ? read.local_port != 0 : (read.local_ip == 0) == (read.local_port == 0);
-    if (!outside_whole || !local_whole || (read.has_ipv6 && !ipv6_global(read.ipv6)))
+    const bool some_route = read.port != 0 || read.local_port != 0;
+    if (!outside_whole || !local_whole || !some_route ||
+        (read.has_ipv6 && !ipv6_global(read.ipv6)))
         return INVITE_TYPO;
     address = read;
     return INVITE_OK;

@@ -35,7 +35,8 @@ struct InviteAddress {
 // it there.
 struct ReplyAddress {
     uint32_t ip = 0;          // IPv4 address, the first number in the top byte
-    uint16_t port = 0;        // UDP port, 1..65535
+    uint16_t port = 0;        // UDP port, 1..65535; 0 with ip 0 where the guest's router
+                              // gives every destination a port of its own and maps none
     uint32_t local_ip = 0;    // the guest's address on its own network, 0 when unknown
     uint16_t local_port = 0;  // its game's port there, 0 when the address is unknown
     // The guest's global IPv6 address, when it has one; the game's port there is
@@ -44,6 +45,9 @@ struct ReplyAddress {
     // port of its own.
     bool has_ipv6 = false;
     Ipv6Bytes ipv6{};
+    // The outside address and port are a mapping that the guest's own router made on the
+    // game's asking: the host sends there at once, with no punch to wait for.
+    bool mapped = false;
 };
 
 enum invite_problem {
@@ -70,7 +74,7 @@ std::string invite_problem_text(invite_problem problem);
 
 // The reply code, twenty-one symbols of the same alphabet with a check symbol, or
 // forty-six with the guest's IPv6 address, shown in groups of four with dashes, and read
-// like an invite code.
+// like an invite code. A code from before the mapped mark reads as unmapped.
 std::string encode_reply(const ReplyAddress &address);
 invite_problem decode_reply(const std::string &text, ReplyAddress &address);
 // What the host is told about a reply code that cannot be read.

@@ -12,8 +12,10 @@ const char *const USAGE =
     "                                   host a game over the network on UDP port N (4977);\n"
     "                                   the router is asked to let player 2 in and an invite\n"
     "                                   code is shown, unless --no-upnp\n"
-    "       rovodoruvo --join CODE [STUN]\n"
-    "                                   join a host by the invite code it shows\n"
+    "       rovodoruvo --join CODE [--no-upnp] [STUN]\n"
+    "                                   join a host by the invite code it shows; where it\n"
+    "                                   asks for a reply code, the router is asked to let\n"
+    "                                   player 1 in, unless --no-upnp\n"
     "       rovodoruvo --join ADDRESS[:PORT]\n"
     "                                   join a host by name or IPv4 address; an IPv6\n"
     "                                   address as [ADDRESS]:PORT, [ADDRESS] or ADDRESS\n"
@@ -219,8 +221,10 @@ LaunchOptions parse_options(int argc, const char *const argv[])
             return bad();
         }
     }
-    // The port of a guest goes with the address, and only a host has a router to ask.
-    if ((port_given || !options.use_router) && options.mode != LAUNCH_HOST)
+    // The port of a guest goes with the address, and only a host, or a guest by a code,
+    // has a router to ask.
+    const bool router_to_ask = options.mode == LAUNCH_HOST || options.with_code;
+    if ((port_given && options.mode != LAUNCH_HOST) || (!options.use_router && !router_to_ask))
         return bad();
     // The Join screen is the game at one keyboard until the player joins from it.
     if (options.open_join && options.mode != LAUNCH_HOT_SEAT)

@@ -10,6 +10,7 @@
 #include "invite.h"
 #include "lookup.h"
 #include "proof.h"
+#include "router.h"
 
 #include <enet/enet.h>
 
@@ -200,17 +201,19 @@ bool reply_empty(const ReplyAddress &reply)
 } // namespace
 
 const char *const GUEST_SYMMETRIC_TEXT =
-    "This machine's router gives every destination a port of its own, so player 1's game "
-    "cannot find it: player 1 forwards the port or turns UPnP on, and then its invite code "
-    "alone lets this game in";
+    "This machine's router gives every destination a port of its own and maps none, so "
+    "player 1's game cannot find it: player 1 forwards the port or turns UPnP or NAT-PMP on, "
+    "and then its invite code alone lets this game in; or UPnP or NAT-PMP goes on here and "
+    "this game joins again";
 const char *const GUEST_NO_ADDRESS_TEXT =
-    "No STUN server told this game its address on the internet, so player 1's game cannot "
-    "find it: player 1 forwards the port or turns UPnP on, and then its invite code alone "
-    "lets this game in";
+    "No STUN server told this game its address on the internet, and its router maps no "
+    "port, so player 1's game cannot find it: player 1 forwards the port or turns UPnP or "
+    "NAT-PMP on, and then its invite code alone lets this game in";
 
 const char *const GUEST_UNHEARD_TEXT =
     "Player 1's game did not get through within 3 minutes of the reply code: join again and "
-    "have player 1 type the new reply code, or let player 1 forward the port or turn UPnP on";
+    "have player 1 type the new reply code, or let player 1 forward the port or turn UPnP or "
+    "NAT-PMP on";
 const char *const TTL_NOT_LOWERED_TEXT =
     "The system would not lower the TTL of the punch's first packets, so they were not sent: "
     "the punch may not get through";
@@ -252,6 +255,8 @@ std::string route_words(link_route route)
         return "over IPv6";
     case ROUTE_PUNCH:
         return "through the punch";
+    case ROUTE_GUEST_MAPPING:
+        return "through player 2's router's mapping";
     case ROUTE_DIRECT:
         break;
     }
@@ -325,6 +330,10 @@ std::unique_ptr<NetLink> NetLink::join(const std::string &name, int port,
     if (invitation.reply_needed) {
         link->stun_ = std::make_unique<StunProbe>(invitation.stun_servers, enet_time_get());
         link->stun_report_ = link->stun_->report();
+        if (invitation.ask_router)
+            link->mapping_ = std::make_unique<PortMapping>(own_port, 0, Endpoint(),
+                                                           router_lease_seconds(),
+                                                           MAPPING_FOR_GUEST);
     }
     return start(link.release());
 }
@@ -538,27 +547,39 @@ void NetLink::ask_stun()
 //
 // Where both have IPv6, it punches the host's IPv6 address as well, at once: no router
 // translates there, and each home's firewall opens to the other by the datagrams it sends.
+//
+// Where its own router maps a port for the game, the reply code gives that: the host's
+// packets come straight in, whatever either router does to other destinations' ports.
+// The code goes out as soon as there is one the host can use: STUN's address, or the
+// mapping, which replaces it when it comes later. Where STUN found no address, the
+// router's answer is waited for; without a mapping the code still tells the host that no
+// punch can find this end.
 void NetLink::guest_punch()
 {
     if (!punching_)
         return;
     const StunReport &report = stun_->report();
-    if (report.state == STUN_ASKING)
-        return;
+    const RouterReport router = mapping_ ? mapping_->report() : RouterReport();
+    const bool mapped = mapping_ && router.state == ROUTER_MAPPED;
     const bool by_ipv4 = report.state == STUN_FOUND && !host_at_.ip.v6 && !host_at_.ip.empty();
     const bool by_ipv6 = by_both_ipv6();
-    if (!by_ipv4 && !by_ipv6) {
-        punching_ = false;
-        end_session(report.state == STUN_SYMMETRIC ? GUEST_SYMMETRIC_TEXT : GUEST_NO_ADDRESS_TEXT);
+    const bool dead_end = !mapped && !by_ipv4 && !by_ipv6;
+    const bool router_asking = mapping_ && router.state == ROUTER_ASKING;
+    if (!mapped && (report.state == STUN_ASKING || (dead_end && router_asking)))
         return;
+    learn_reply(report, mapped ? &router : nullptr);
+    const char *const dead_end_text =
+        report.state == STUN_SYMMETRIC ? GUEST_SYMMETRIC_TEXT : GUEST_NO_ADDRESS_TEXT;
+    if (dead_end && !told_dead_end_) {
+        told_dead_end_ = true;
+        set_news(dead_end_text);
     }
-    learn_reply(report);
     if (knock_at_heard())
         return;
     const enet_uint32 now = enet_time_get();
     if (now - reply_since_ >= invitation_.punch_limit_ms) {
         punching_ = false;
-        end_session(GUEST_UNHEARD_TEXT);
+        end_session(dead_end ? dead_end_text : GUEST_UNHEARD_TEXT);
         return;
     }
     if (punched_at_ != 0 && now - punched_at_ < GUEST_PUNCH_INTERVAL_MS)
@@ -590,7 +611,7 @@ bool NetLink::knock_at_heard()
     {
         std::lock_guard<std::mutex> guard(lock_);
         peer_address_ = ip_text(host_at_.ip);
-        route_ = host_at_.ip.v6 ? ROUTE_IPV6 : ROUTE_PUNCH;
+        route_ = host_at_.ip.v6 ? ROUTE_IPV6 : reply_mapped_ ? ROUTE_GUEST_MAPPING : ROUTE_PUNCH;
     }
     knock();
     return true;
@@ -601,10 +622,10 @@ void NetLink::punch_to(const Endpoint &to, int ttl)
     mind_ttl(send_datagram(gate_->socket(), to, PUNCH_BYTES, PUNCH_SIZE, ttl));
 }
 
-// The guest's reply code: the outside address the STUN servers saw, and the address and
-// port a host on its own network would send to, learned once (the socket is bound by now,
-// its STUN requests went out from it).
-void NetLink::learn_reply(const StunReport &report)
+// The guest's reply code: its router's mapping, or else the outside address the STUN
+// servers saw, and the address and port a host on its own network would send to, learned
+// once (the socket is bound by now, its STUN requests went out from it).
+void NetLink::learn_reply(const StunReport &report, const RouterReport *mapping)
 {
     if (reply_since_ == 0) {
         const enet_uint32 now = enet_time_get();
@@ -614,9 +635,11 @@ void NetLink::learn_reply(const StunReport &report)
     }
     const bool found = report.state == STUN_FOUND;
     const bool ipv6 = by_both_ipv6();
+    reply_mapped_ = mapping != nullptr;
     std::lock_guard<std::mutex> guard(lock_);
-    reply_.ip = found ? report.ip : 0;
-    reply_.port = found ? report.port : 0;
+    reply_.mapped = reply_mapped_;
+    reply_.ip = mapping ? mapping->invite.ip : found ? report.ip : 0;
+    reply_.port = mapping ? mapping->invite.port : found ? report.port : 0;
     reply_.local_ip = local_ip_;
     // Over IPv6 the game's port is its own, as on its own network.
     reply_.local_port = local_ip_ != 0 || ipv6 ? static_cast<uint16_t>(gate_->port()) : 0;
@@ -626,6 +649,8 @@ void NetLink::learn_reply(const StunReport &report)
 
 // The host, given the guest's reply code: its first punches open its own router only, the
 // ones after them reach the guest's router, which the guest's punches have opened already.
+// A port that the guest's router mapped is open from the start: every punch goes all the
+// way, and the guest knocks back at the first it hears.
 void NetLink::host_punch()
 {
     if (!is_host)
@@ -636,6 +661,7 @@ void NetLink::host_punch()
         std::lock_guard<std::mutex> guard(lock_);
         if (!reply_empty(punch_asked_)) {
             punch_to_ = punch_asked_;
+            punch_mapped_ = punch_asked_.mapped;
             punch_asked_ = ReplyAddress();
             punch_started_ = now;
             punches_ = 0;
@@ -656,7 +682,8 @@ void NetLink::host_punch()
     }
     if (punches_ > 0 && now - punched_at_ < HOST_PUNCH_INTERVAL_MS)
         return;
-    const int ttl = punches_ < PUNCH_LOW_TTL_COUNT && stun_ ? punch_ttl(stun_->report()) : 0;
+    const bool low = punches_ < PUNCH_LOW_TTL_COUNT && stun_ && !punch_mapped_;
+    const int ttl = low ? punch_ttl(stun_->report()) : 0;
     if (punch_to_.ip != 0)
         punch_to({IpAddress::ipv4(punch_to_.ip), punch_to_.port}, ttl);
     // A router that does not send datagrams for its own outside address back in (most do
@@ -710,12 +737,14 @@ bool NetLink::hear_punch(const Endpoint &from, const uint8_t *data, std::size_t 
 // address there, which no code tells. The latter is one of the blocks the internet cannot
 // reach, the guest's own, so only a machine on that network could steer the knock.
 //
-// Over IPv6 the host's punch comes from the address and port its code gave.
+// Over IPv6 the host's punch comes from the address and port its code gave. A host whose
+// router gives every destination a port of its own sends from a port no code tells: only a
+// guest whose router mapped a port hears it, and from the code's address alone.
 bool NetLink::punch_from_host(const Endpoint &from) const
 {
     if (from.ip.v6)
         return from == invitation_.host_ipv6;
-    if (from.ip == host_at_.ip && from.port == port)
+    if (from.ip == host_at_.ip && (from.port == port || reply_mapped_))
         return true;
     return local_ip_ != 0 && ipv4_in_one_unreachable_block(from.ip.v4, local_ip_);
 }
@@ -1105,7 +1134,10 @@ void NetLink::admit(ENetPeer *peer, const Knocks::Pending &knock, greeting_verdi
     std::lock_guard<std::mutex> guard(lock_);
     state_ = LINK_PLAYING;
     peer_address_ = ip_text(guest.ip);
-    route_ = guest.ip.v6 ? ROUTE_IPV6 : punch_started_ != 0 ? ROUTE_PUNCH : ROUTE_DIRECT;
+    route_ = guest.ip.v6            ? ROUTE_IPV6
+             : punch_started_ == 0 ? ROUTE_DIRECT
+             : punch_mapped_       ? ROUTE_GUEST_MAPPING
+                                   : ROUTE_PUNCH;
 }
 
 // The guest's side of the greeting: the host's challenge, then its answer.

@@ -30,6 +30,8 @@ struct _ENetHost;
 struct _ENetPeer;
 class Gate;
 class NameLookup;
+class PortMapping;
+struct RouterReport;
 
 enum link_state {
     LINK_WAITING,     // host: nobody holds player 2's seat
@@ -43,10 +45,11 @@ enum link_state {
 enum link_route {
     ROUTE_DIRECT,     // straight to the address joined (a mapped port, or one network)
     ROUTE_PUNCH,      // over IPv4, once both games' punches opened their routers
-    ROUTE_IPV6        // over IPv6, once both games' punches opened their firewalls
+    ROUTE_IPV6,       // over IPv6, once both games' punches opened their firewalls
+    ROUTE_GUEST_MAPPING   // over IPv4, to the port that the guest's router mapped for it
 };
-// "over IPv6", "through the punch", or nothing for a direct route (the app knows whether
-// the router's mapping made it).
+// "over IPv6", "through the punch", "through player 2's router's mapping", or nothing for
+// a direct route (the app knows whether the host's router's mapping made it).
 std::string route_words(link_route route);
 
 // How an ENet disconnection tells the other machine why it came.
@@ -83,6 +86,9 @@ struct Invitation {
     // The host's global IPv6 address and port, from the code, when it has one: a guest with
     // IPv6 of its own punches there too, and knocks there first.
     Endpoint host_ipv6 = Endpoint();
+    // With reply_needed: the guest asks its own router (UPnP) to map a port for the game;
+    // its reply code then gives the mapping, and the host's packets come straight in.
+    bool ask_router = false;
 };
 
 // A guest that heard the host's punch over IPv4 waits this long for one over IPv6 as well,
@@ -90,7 +96,8 @@ struct Invitation {
 const uint32_t IPV6_PREFERENCE_MS = 500;
 
 // What a guest is told when its router gives every destination a port of its own, and when
-// no STUN server told it its outside address: the host's punch cannot find it either way.
+// no STUN server told it its outside address, its router mapping no port either: the
+// host's punch cannot find it either way. Its reply code still tells the host so.
 extern const char *const GUEST_SYMMETRIC_TEXT;
 extern const char *const GUEST_NO_ADDRESS_TEXT;
 // What a guest is told when no punch of the host's came within its punch limit.
@@ -174,7 +181,9 @@ public:
     // the guest's knock finds both routers open, and to its address on its own network, which
     // reaches it where the two share one router.
     void punch(const ReplyAddress &guest);
-    // Guest: what its reply code tells, ip 0 until its outside address is known.
+    // Guest: what its reply code tells; all zero (no port, no local port, no IPv6) until it
+    // is known. Its router's mapping, once made, goes before the address STUN saw, and the
+    // code changes then.
     ReplyAddress reply_address() const;
     // Bytes handed to ENet for sending so far (payloads only).
     long bytes_sent() const { return bytes_sent_; }
@@ -227,7 +236,7 @@ private:
     void punch_to(const Endpoint &to, int ttl);
     bool knock_at_heard();
     bool by_both_ipv6() const;
-    void learn_reply(const StunReport &report);
+    void learn_reply(const StunReport &report, const RouterReport *mapping);
     void mind_ttl(ttl_trouble trouble);
 
     const std::unique_ptr<Gate> gate_;   // the game's port; ENet behind it on loopback
@@ -269,10 +278,14 @@ private:
     Endpoint own_ipv6_;             // this machine's global IPv6 address, when it has one
     uint32_t local_ip_ = 0;         // guest: its address on its own network, once known
     uint32_t reply_since_ = 0;      // guest: ENet's clock when its reply code was known, ms
+    std::unique_ptr<PortMapping> mapping_;   // guest: its own router, asked for a port
+    bool reply_mapped_ = false;     // guest: its reply code gives its router's mapping
+    bool told_dead_end_ = false;    // guest: it said that no punch can find it
     ReplyAddress punch_to_;         // host: the guest's outside address while punching
     uint32_t punch_started_ = 0;    // ENet's clock at the host's first punch, ms
     uint32_t punched_at_ = 0;       // ENet's clock at the last punch, ms
     int punches_ = 0;               // host: punches sent to punch_to_
+    bool punch_mapped_ = false;     // host: punch_to_ is the guest's router's mapping
     ttl_trouble ttl_told_ = TTL_FINE;   // the worst trouble with the TTL said so far
 
     // What this end sent in the session, from the first the other has not said it has.

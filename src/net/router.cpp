@@ -444,7 +444,8 @@ void stop_asking(PortMappingState &state)
 void publish(PortMappingState &state, const RouterReport &report)
 {
     state.report = report;
-    if (state.stop)
+    // The guest's mapping goes into its reply code, never into an invite code.
+    if (state.stop || report.for_guest)
         return;
     std::printf("%s\n", router_announcement(report).c_str());
     std::fflush(stdout);
@@ -701,35 +702,56 @@ HostReach host_reach(const RouterReport *router, const StunReport &stun, int loc
         reach.status = router_status_line(*router);
         return reach;
     }
-    // Behind a router that gives every destination a port of its own, or where no STUN
-    // server answered, only IPv6 is left to punch.
-    const bool found = stun.state == STUN_FOUND;
-    const bool ipv6_alone = !found && stun.state != STUN_ASKING && ipv6.ip.v6 && !ipv6.ip.empty();
-    if (found || ipv6_alone) {
-        InviteAddress invite;
-        invite.ip = found ? stun.ip : 0;
-        invite.port = found ? stun.port : 0;
-        invite.secret = invite_secret;
-        invite.reply_needed = true;
-        add_ipv6(invite, ipv6);
-        const std::string code = encode_invite(invite);
-        reach.code = code;
-        // Short, for the reply code's field goes before it on the status line.
-        reach.status = "player 2 joins with " + join_command(code);
-        if (router && !router->lan_address.empty())
-            reach.status += "; " + local_join(*router);
-        reach.announcement = invite_announcement(invite);
-        reach.reply_wanted = true;
+    // The guest replies to the address the STUN servers saw: the one that keeps the outside
+    // port, or, behind a router that gives every destination a port of its own, the first
+    // server's, whose port is no use to the guest but whose address tells the host's punch
+    // from a stranger's, and lets a guest whose own router maps a port in. Where no server
+    // answered, the router's own address does the same; and without any, IPv6 alone.
+    uint32_t ip = 0;
+    uint16_t code_port = 0;
+    if (stun.state == STUN_FOUND || stun.state == STUN_SYMMETRIC) {
+        ip = stun.ip;
+        code_port = stun.port;
+    } else if (stun.state == STUN_UNKNOWN && router && router->router_address != 0 &&
+               !ipv4_unreachable_from_internet(router->router_address)) {
+        ip = router->router_address;
+        code_port = static_cast<uint16_t>(local_port);
+    }
+    const bool has_ipv6 = ipv6.ip.v6 && !ipv6.ip.empty();
+    if (stun.state == STUN_ASKING || (ip == 0 && !has_ipv6)) {
+        reach.status = router ? router_status_line(*router) : "waiting for player 2 on port " + port;
         return reach;
     }
-    if (stun.state == STUN_SYMMETRIC) {
-        reach.status = "No invite code: the router gives each destination a new port, so let "
-                       "player 2 host, or forward UDP port " + port + " here.";
-        reach.announcement = reach.status;
-        return reach;
-    }
-    reach.status = router ? router_status_line(*router) : "waiting for player 2 on port " + port;
+    InviteAddress invite;
+    invite.ip = ip;
+    invite.port = code_port;
+    invite.secret = invite_secret;
+    invite.reply_needed = true;
+    add_ipv6(invite, ipv6);
+    const std::string code = encode_invite(invite);
+    reach.code = code;
+    // Short, for the reply code's field goes before it on the status line.
+    reach.status = "player 2 joins with " + join_command(code);
+    if (router && !router->lan_address.empty())
+        reach.status += "; " + local_join(*router);
+    reach.announcement = invite_announcement(invite);
+    reach.reply_wanted = true;
     return reach;
+}
+
+std::string reply_dead_end(const ReplyAddress &guest, const StunReport &host, int local_port)
+{
+    if (guest.mapped || guest.port != 0 || guest.has_ipv6)
+        return "";
+    // Nothing this end sends finds such a guest; a port that stays open does: this one,
+    // forwarded by hand (its code then needs no reply), or one that player 2's router maps.
+    const std::string which = host.state == STUN_FOUND
+                                  ? "Player 2's router gives each destination a new port and "
+                                    "maps none"
+                                  : "Player 2's router, like this one, gives each destination "
+                                    "a new port and maps none";
+    return which + ", so no punch can reach it: forward UDP port " + std::to_string(local_port) +
+           " here, or turn UPnP or NAT-PMP on in player 2's router and have player 2 join again.";
 }
 
 int router_lease_seconds()
@@ -740,10 +762,11 @@ int router_lease_seconds()
 }
 
 PortMapping::PortMapping(int local_port, uint64_t invite_secret, const Endpoint &ipv6,
-                         int lease_seconds)
+                         int lease_seconds, mapping_for who)
     : state_(std::make_shared<PortMappingState>())
 {
     state_->report.local_port = local_port;
+    state_->report.for_guest = who == MAPPING_FOR_GUEST;
     state_->report.invite.secret = invite_secret;
     add_ipv6(state_->report.invite, ipv6);
     {

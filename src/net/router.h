@@ -1,8 +1,9 @@
-// The host's home router, asked through UPnP and through NAT-PMP at once to let the other
-// player's UDP packets in: home routers offer one, the other or both. Each way of asking
-// has a thread of its own, so the menu goes on while the router takes its time; the first
-// mapping made is used, and every mapping is removed again when hosting ends, however the
-// game ends.
+// A player's home router, asked through UPnP and through NAT-PMP at once to let the other
+// player's UDP packets in: the host's, for its invite code, and the guest's, for its reply
+// code when the host's router opens nothing. Home routers offer one way, the other or
+// both. Each way of asking has a thread of its own, so the game goes on while the router
+// takes its time; the first mapping made is used, and every mapping is removed again when
+// the game ends, however it ends.
 #pragma once
 
 #include "invite.h"
@@ -35,7 +36,12 @@ struct RouterReport {
     std::string lan_address;     // this machine's IPv4 address on its own network
     uint32_t router_address = 0; // the router's external IPv4 address, once read
     InviteAddress invite;        // the router's external address and port, once mapped
+    bool for_guest = false;      // asked for a guest's reply code: nothing is announced
 };
+
+// Whom a mapping is asked for: the host, whose invite code it makes and whose router's
+// answers are printed for scripts and chats, or a guest, whose reply code tells it.
+enum mapping_for { MAPPING_FOR_HOST, MAPPING_FOR_GUEST };
 
 // The host's status line while it waits for player 2.
 std::string router_status_line(const RouterReport &report);
@@ -51,15 +57,20 @@ struct HostReach {
     bool reply_wanted = false; // the invite code out asks player 2 for a reply code
 };
 
-// A router that forwards the port gives the plain invite code; otherwise a router that
-// keeps one outside port for every destination gives a code of the address the STUN
-// servers saw, which asks for a reply code; a router that gives every destination a port
-// of its own gives no code, and the host says what works instead, unless the host has
-// IPv6: then its code asks for a reply code to punch over IPv6 alone. Every code carries
-// the host's global IPv6 address and port (ipv6), when it has one. router: none when it
-// was not asked.
+// A router that forwards the port gives the plain invite code; otherwise the code asks for
+// a reply code, of the address the STUN servers saw (behind a router that gives every
+// destination a port of its own, the first server's: a guest whose router maps a port
+// still gets in), of the router's own outside address where no server answered, or of
+// IPv6 alone; with none of these there is no code, and the status line says why. Every
+// code carries the host's global IPv6 address and port (ipv6), when it has one. router:
+// none when it was not asked.
 HostReach host_reach(const RouterReport *router, const StunReport &stun, int local_port,
                      uint64_t invite_secret, const Endpoint &ipv6 = Endpoint());
+
+// What the host says instead of punching, for a reply code that leaves it no way to the
+// guest (no mapping, no outside port, no IPv6): whose router to open, its own UDP port
+// local_port or player 2's by UPnP. Empty for a reply code the host can use.
+std::string reply_dead_end(const ReplyAddress &guest, const StunReport &host, int local_port);
 
 // Mapping lease asked of the router, renewed at half time while the game hosts.
 const int ROUTER_LEASE_SECONDS = 3600;
@@ -84,11 +95,11 @@ class PortMapping {
 public:
     // Starts asking the router to forward UDP to this port of this machine (a port the
     // game has bound already).
-    // The invite code it shows carries the host's secret.
+    // The invite code it shows carries the host's secret (a guest's has none).
     // ipv6: the host's global IPv6 address and port, which the invite code carries too;
     // empty when it has none.
     PortMapping(int local_port, uint64_t invite_secret, const Endpoint &ipv6 = Endpoint(),
-                int lease_seconds = router_lease_seconds());
+                int lease_seconds = router_lease_seconds(), mapping_for who = MAPPING_FOR_HOST);
     // Removes the mapping, waiting at most ROUTER_PARTING_MS for the router.
     ~PortMapping();
     PortMapping(const PortMapping &) = delete;

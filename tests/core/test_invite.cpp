@@ -364,6 +364,12 @@ ReplyAddress reply_with_ipv6(ReplyAddress address, const char *ipv6)
     return address;
 }
 
+ReplyAddress mapped(ReplyAddress address)
+{
+    address.mapped = true;
+    return address;
+}
+
 const ReplyAddress REPLIES[] = {
     reply_of("11.0.1.2", 4977, "192.168.1.5", 4977),
     reply_of("11.0.1.1", 40001, "198.51.100.3", 51234),
@@ -377,6 +383,13 @@ const ReplyAddress REPLIES[] = {
     reply_with_ipv6(reply_of("11.0.1.2", 40001, "192.168.1.5", 4977), "2001:db8:1::5"),
     reply_with_ipv6(reply_of("0.0.0.0", 0, "10.0.0.7", 65535), "3fff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"),
     reply_with_ipv6(reply_of("81.2.69.160", 1, nullptr, 1), "2000::"),
+    // A guest whose router gives every destination a port of its own and maps none: only
+    // its own network's address is left.
+    reply_of("0.0.0.0", 0, "192.168.1.5", 4977),
+    // Guests whose routers mapped a port for the game, with and without IPv6.
+    mapped(reply_of("11.0.3.1", 4977, "203.0.113.2", 4977)),
+    mapped(reply_of("255.255.255.255", 65535)),
+    mapped(reply_with_ipv6(reply_of("11.0.3.1", 40001, "192.168.1.5", 4977), "2001:db8:1::5")),
 };
 
 } // namespace
@@ -405,6 +418,7 @@ TEST(ReplyCode, RoundTripsAndCatchesEveryMistypedSymbol)
             EXPECT_EQ(back.local_port, sample.local_port) << typed;
             EXPECT_EQ(back.has_ipv6, sample.has_ipv6) << typed;
             EXPECT_EQ(back.ipv6, sample.ipv6) << typed;
+            EXPECT_EQ(back.mapped, sample.mapped) << typed;
         }
         for (std::string::size_type at = 0; at < code.size(); ++at) {
             if (code[at] == '-')
@@ -433,6 +447,17 @@ TEST(ReplyCode, ReadsAFixedCode)
     EXPECT_EQ(back.local_port, 4977);
     EXPECT_EQ(encode_reply(back), "02R0-0419-RGE0-N00G-A4VH-Y");
     EXPECT_FALSE(back.has_ipv6);
+    // Written before the mapped mark, whose bit was zero then.
+    EXPECT_FALSE(back.mapped);
+
+    // The same addresses as the guest's router's mapping: the mark is the fourth bit of the
+    // first symbol, and the check symbol follows.
+    ASSERT_EQ(decode_reply("22R0-0419-RGE0-N00G-A4VH-6", back), INVITE_OK);
+    EXPECT_TRUE(back.mapped);
+    EXPECT_EQ(ipv4_text(back.ip), "11.0.1.2");
+    EXPECT_EQ(back.port, 40001);
+    EXPECT_EQ(ipv4_text(back.local_ip), "192.168.1.5");
+    EXPECT_EQ(back.local_port, 4977);
 
     // The same guest with 2001:db8:1::5, where its game's port is 4977 too.
     const char *const long_code = "0P00-10AE-43G5-8042-H6W9-0046-VG00-1000-0000-0000-0000-5E";
@@ -466,9 +491,12 @@ TEST(ReplyCode, RefusesWhatNoReplyCodeLooksLike)
         {encode_invite(SAMPLES[0]), INVITE_LENGTH},
         {code.substr(0, 25) + "U", INVITE_SYMBOL},
         {code.substr(0, 5) + "\t" + code.substr(5), INVITE_SYMBOL},
-        // All-zero data says port 0, which no guest has.
+        // All-zero data gives no route at all, which no guest sends.
         {"0000-0000-0000-0000-0000-0", INVITE_TYPO},
         {encode_reply(portless), INVITE_TYPO},
+        // A mapping is an outside address with its port.
+        {encode_reply(mapped(reply_of("0.0.0.0", 0, "192.168.1.5", 4977))), INVITE_TYPO},
+        {encode_reply(mapped(reply_of("11.0.3.1", 0, "192.168.1.5", 4977))), INVITE_TYPO},
         // The long kind one symbol short and one too many, and a long invite code.
         {long_code.substr(0, 56), INVITE_LENGTH},
         {long_code + "0", INVITE_LENGTH},

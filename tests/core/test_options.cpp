@@ -115,6 +115,7 @@ TEST(Options, MalformedGiveTheUsage)
         {"--join", "a", "extra"},
         {"--no-upnp"},
         {"--join", "a", "--no-upnp"},
+        {"--join", "192.168.1.5", "--no-upnp"},
         {"--host", "--no-upnp", "--no-upnp"},
         {"--host", "--stun"},
         {"--host", "--stun", ""},
@@ -189,11 +190,18 @@ TEST(Options, NameNotFoundSaysWhatIsWrongWithTheCode)
               "Cannot find the host game-box.example.org");
 }
 
-TEST(Options, HostAsksItsRouterUnlessTold)
+// A host asks its router, and so does a guest by a code (where the code asks for a reply);
+// a guest by address has nobody's reply to give.
+TEST(Options, HostAndGuestByCodeAskTheirRoutersUnlessTold)
 {
     EXPECT_TRUE(parse({"--host"}).use_router);
     EXPECT_FALSE(parse({"--host", "--no-upnp"}).use_router);
     EXPECT_FALSE(parse({"--no-upnp", "--host", "--port", "6000"}).use_router);
+    EXPECT_TRUE(parse({"--join", CODE.c_str()}).use_router);
+    const LaunchOptions told = parse({"--join", CODE.c_str(), "--no-upnp"});
+    EXPECT_EQ(told.mode, LAUNCH_JOIN);
+    EXPECT_FALSE(told.use_router);
+    EXPECT_FALSE(parse({"--no-upnp", "--join", CODE.c_str()}).use_router);
 }
 
 // The STUN servers asked: the default ones, the ones --stun names instead (in their order,

@@ -11,18 +11,9 @@ STATUS_W=800
 # of nineteen symbols and a reply code of twenty-one, as IPv4 alone gives them.
 INVITE_SHAPE='[0-9A-Z]{4}(-[0-9A-Z]{4}){3}-[0-9A-Z]{3}'
 REPLY_SHAPE='([0-9A-Z]{4}-){5}[0-9A-Z]'
-# What a host says where it can give no code: that player 2 should host, or the port be
-# forwarded.
-WHAT_WORKS_INSTEAD='player 2.*host.*forward\|forward.*player 2.*host'
-# Pictures kept past the scratch folder of the game that showed them.
-KEPT=$(mktemp -d)
-eval "lab_$(declare -f net_cleanup)"
-net_cleanup() {
-    lab_net_cleanup
-    rm -rf "$KEPT"
-}
-trap net_cleanup EXIT
-
+# What a host says where no punch can reach the guest: that its port be forwarded, or
+# player 2's router map one.
+WHAT_WORKS_INSTEAD='forward UDP port [0-9]* here.*player 2'
 # A line of this side's standard output that begins with this text; whether there is one.
 says() { grep -m1 "^$1" "$SCRATCH/stdout"; }
 has_said() { grep -q "^$1" "$SCRATCH/stdout"; }
@@ -112,7 +103,6 @@ play_single_game() {
 join_by_reply_code() {  # row
     host_hosts
     wait_until "the host's status line to settle" steady_status_line before_reply
-    cp "$SCRATCH/status_before_reply.png" "$KEPT/status_reply_asked.png"
     guest_joins
     wait_until "the guest's reply code" has_said "Reply code: "
     local line

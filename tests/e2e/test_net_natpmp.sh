@@ -39,10 +39,10 @@ grep -q "NAT-PMP port mapping request : $NET_PORT->$HOST_IP:$NET_PORT udp lifeti
     fail "the router's log holds no NAT-PMP request of the host's for an hour: $(grep NAT-PMP "$UPNP_LOG")"
 note "the router forwards UDP $NET_PORT to $HOST_IP:$NET_PORT by NAT-PMP; the code holds $held and asks no reply"
 
-wait_until "the host's status line to settle" steady_status_line invite
+wait_until "the host's hosting screen to settle" steady_status_line invite
 guest_joins
 side host
-wait_until "the host's status line to say player 2 has joined" status_line_is_not invite
+wait_until "the host's menu once player 2 has joined" host_menu_shown
 side guest
 wait_until "the guest's waiting screen" guest_waiting
 has_said "Reply code" && fail "the guest asked for a reply code where the router forwards the port: $(says "Reply code")"

@@ -8,9 +8,11 @@
 #    code; typed into the field of the host's hosting screen, with Enter, it brings the two
 #    together within 5 s, and they play a single game.
 # 3. The same behind two NATs on the guest's side, its home router behind a provider's.
-# 4. The host's router gives every destination a port of its own (a symmetric NAT): the
-#    host says within 5 s that player 2 should host or the port be forwarded, and gives
-#    no invite code.
+# 4. Both routers give every destination a port of their own (symmetric NATs), and neither
+#    maps one: the host's code still asks for a reply, and the guest's reply code, which
+#    has no outside port, makes the host say at once, with no punch in vain, that its port
+#    be forwarded or player 2's router map one; a player on the home network still joins
+#    by address.
 # 5. Both players behind one router, which sends nothing for its own outside address back
 #    in: a reply code of nobody's gets nothing through, and the host says what to do 5 s
 #    after Enter; then the guest's own reply code brings the two together across their
@@ -79,25 +81,31 @@ play_single_game "double NAT"
 both_leave
 lab_reset
 
-# 4. The host's router is symmetric: what works instead, and no code.
-lab_two_homes random
-GAME_NETNS=$LAB-home NET_OPTIONS=$STUN_OPTIONS start_side host FIXED_RAND=0,0,0,0,0,0
-window_at=$(seconds_since_start)
+# 4. Both routers are symmetric and map nothing: what works instead, after the reply.
+lab_two_homes symmetric
+host_hosts
+wait_until "the host's hosting screen to settle" steady_status_line before_reply
+guest_joins
+wait_until "the guest's reply code" has_said "Reply code: "
+REPLY=$(says "Reply code: " | sed -En "s/^Reply code: ($REPLY_SHAPE)  .*/\1/p")
+[ -n "$REPLY" ] || fail "the guest's reply line reads: $(says "Reply code: ")"
+side host
+park_pointer
+xdotool type --delay 120 "$REPLY"
+wait_until "the host's hosting screen to show what was typed" status_line_is_not before_reply
+pressed=$EPOCHREALTIME
+press_key Return
 wait_until "the host to say what works instead" eval 'what_works_instead >/dev/null'
 sentence=$(what_works_instead)
-# When the host wrote the line, not when a check on a loaded machine came round to see it.
-said_at=$(awk -v now="$(stat -c %.9Y "$SCRATCH/stdout")" -v then="$GAME_STARTED" 'BEGIN { printf "%.2f", now - then }')
-awk -v a="$window_at" -v b="$said_at" 'BEGIN { exit !(b - a <= 5) }' ||
-    fail "the host said it $said_at s after its start, its window seen at $window_at s"
+# When the host wrote the line, not when a check on a loaded machine came round to see it:
+# well before the 5 s that a punch would have taken.
+said=$(awk -v now="$(stat -c %.9Y "$SCRATCH/stdout")" -v then="$pressed" 'BEGIN { printf "%.2f", now - then }')
+awk -v t="$said" 'BEGIN { exit !(t <= 3) }' || fail "the host said it $said s after Enter"
 [ "$(grep -c . <<<"$sentence")" = 1 ] || fail "the host said it more than once: $sentence"
 [[ $sentence == *" $NET_PORT "* ]] || fail "the host's sentence does not name its port $NET_PORT: $sentence"
-wait_for_hosting_screen
 wait_until "the host's hosting screen to settle" steady_status_line symmetric
-same_picture "$SCRATCH/status_symmetric.png" "$KEPT/status_reply_asked.png" &&
-    fail "the host's hosting screen behind a symmetric NAT is that of a host with a code"
 save_frame host_symmetric
-has_said "Invite code" && fail "a host behind a symmetric NAT gave an invite code: $(says "Invite code")"
-note "symmetric NAT: the host said '$sentence' $said_at s after its start (window at $window_at s), and no code"
+note "symmetric NATs: $said s after Enter on the reply code $REPLY the host said '$sentence'"
 # It still hosts for its own network: a player on the router's inside joins by address.
 GAME_NETNS=$LAB-router GUEST_JOINS=$HOST_IP:$NET_PORT start_side guest
 side host

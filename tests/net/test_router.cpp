@@ -72,9 +72,10 @@ TEST(Router, WhatTheHostSays)
 
 // Which code the host gives, from its router's answer and the STUN servers': the plain code
 // of a forwarded port whatever STUN said; a code that asks for a reply, of the address STUN
-// saw, when the router forwards nothing, still telling players at home how they join; no
-// code at all, and what works instead, behind a
-// router that gives every destination a port of its own.
+// saw, when the router forwards nothing, still telling players at home how they join, and
+// behind a router that gives every destination a port of its own too (a guest whose router
+// maps a port gets in); where no server answered, the router's own address, when it is on
+// the internet, or no code.
 TEST(Router, TheCodeFollowsTheRouterThenStun)
 {
     RouterReport router;
@@ -98,9 +99,6 @@ TEST(Router, TheCodeFollowsTheRouterThenStun)
     flagged.secret = router.invite.secret;
     flagged.reply_needed = true;
     const std::string flagged_code = encode_invite(flagged);
-    const std::string symmetric_line =
-        "No invite code: the router gives each destination a new port, so let player 2 host, or "
-        "forward UDP port 4977 here.";
 
     const struct {
         const char *what;
@@ -120,7 +118,10 @@ TEST(Router, TheCodeFollowsTheRouterThenStun)
          "Invite code: " + flagged_code + "  (player 2 types: rovodoruvo --join " + flagged_code + ")"},
         {"not asked, found", ROUTER_LOST, false, found, flagged_code, true,
          "Invite code: " + flagged_code + "  (player 2 types: rovodoruvo --join " + flagged_code + ")"},
-        {"no router, symmetric", ROUTER_NONE, true, symmetric, "", false, symmetric_line},
+        {"no router, symmetric", ROUTER_NONE, true, symmetric, flagged_code, true,
+         "Invite code: " + flagged_code + "  (player 2 types: rovodoruvo --join " + flagged_code + ")"},
+        {"not asked, symmetric", ROUTER_LOST, false, symmetric, flagged_code, true,
+         "Invite code: " + flagged_code + "  (player 2 types: rovodoruvo --join " + flagged_code + ")"},
         {"no router, still asking", ROUTER_NONE, true, asking, "", false, ""},
         {"no router, unknown", ROUTER_NONE, true, unknown, "", false, ""},
         {"not asked, unknown", ROUTER_LOST, false, unknown, "", false, ""},
@@ -145,9 +146,60 @@ TEST(Router, TheCodeFollowsTheRouterThenStun)
         }
     }
     router.state = ROUTER_NONE;
-    EXPECT_EQ(host_reach(&router, symmetric, 4977, 1).status, symmetric_line);
     EXPECT_EQ(host_reach(&router, unknown, 4977, 1).status, router_status_line(router));
     EXPECT_EQ(host_reach(nullptr, unknown, 4977, 1).status, "waiting for player 2 on port 4977");
+
+    // No server answered, but the router told its own address before it refused the port:
+    // the guest replies to that, at the host's own port. A private one is no use.
+    router.state = ROUTER_REFUSED;
+    router.router_address = ip_of("11.0.1.1");
+    flagged.port = 4977;
+    const HostReach by_router = host_reach(&router, unknown, 4977, router.invite.secret);
+    EXPECT_EQ(by_router.code, encode_invite(flagged));
+    EXPECT_TRUE(by_router.reply_wanted);
+    router.router_address = ip_of("100.64.0.2");
+    EXPECT_EQ(host_reach(&router, unknown, 4977, 1).code, "");
+}
+
+// A reply code that leaves the host no way to the guest (no mapping, no outside port, no
+// IPv6) is answered with what works instead, naming the host's port; any other is punched.
+TEST(Router, AReplyNoPunchCanReachIsSaidAtOnce)
+{
+    ReplyAddress nowhere;
+    nowhere.local_ip = ip_of("192.168.1.5");
+    nowhere.local_port = 4977;
+    ReplyAddress found = nowhere;
+    found.ip = ip_of("11.0.3.1");
+    found.port = 40001;
+    ReplyAddress mapped = found;
+    mapped.mapped = true;
+    ReplyAddress by_ipv6 = nowhere;
+    by_ipv6.has_ipv6 = true;
+    StunReport cone, symmetric, unknown;
+    cone.state = STUN_FOUND;
+    symmetric.state = STUN_SYMMETRIC;
+    unknown.state = STUN_UNKNOWN;
+    const std::string both = "Player 2's router, like this one, gives each destination a new port "
+                             "and maps none, so no punch can reach it: forward UDP port 4977 here, "
+                             "or turn UPnP or NAT-PMP on in player 2's router and have player 2 join again.";
+    const std::string guest_only = "Player 2's router gives each destination a new port and maps "
+                                   "none, so no punch can reach it: forward UDP port 4977 here, or "
+                                   "turn UPnP or NAT-PMP on in player 2's router and have player 2 join again.";
+    const struct {
+        const char *what;
+        ReplyAddress guest;
+        StunReport host;
+        std::string said;
+    } cases[] = {
+        {"both symmetric", nowhere, symmetric, both},
+        {"host unknown", nowhere, unknown, both},
+        {"host keeps its port", nowhere, cone, guest_only},
+        {"guest's port seen", found, symmetric, ""},
+        {"guest mapped", mapped, symmetric, ""},
+        {"guest over IPv6", by_ipv6, symmetric, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(reply_dead_end(c.guest, c.host, 4977), c.said) << c.what;
 }
 
 // The lease asked of the router: an hour, unless a test of the renewal asks for fewer

@@ -520,6 +520,32 @@ TEST_F(StunTest, AGuestAskedForAReplyGetsInOnceTheHostPunches)
     // Within the time the host punches for: a guest let in only once the punching is over
     // would take the whole of it.
     EXPECT_LT(ms_since(entered), HOST_PUNCH_LIMIT_MS);
+    EXPECT_EQ(host->route(), ROUTE_PUNCH);
+    EXPECT_EQ(guest->route(), ROUTE_PUNCH);
+}
+
+// A reply code that gives the guest's router's mapping is sent to at once, and the host
+// says that the guest came in through it; the guest's knock is admitted as any other.
+TEST_F(StunTest, AMappedGuestIsReachedAtOnceAndTheRouteSaysSo)
+{
+    Coturn coturn;
+    ASSERT_TRUE(coturn.ready) << "coturn did not answer on port " << coturn.port;
+    std::unique_ptr<NetLink> host = NetLink::host(0, coturn_servers(coturn));
+    Invitation invitation = reply_invitation(host->invite_secret, coturn_servers(coturn));
+    std::unique_ptr<NetLink> guest = NetLink::join("127.0.0.1", host->port, invitation);
+    ASSERT_TRUE(within_seconds([&] { return guest->reply_address().ip != 0; }));
+    ReplyAddress reply = guest->reply_address();
+    EXPECT_FALSE(reply.mapped);
+    reply.mapped = true;
+    reply.local_ip = reply.local_port = 0;
+    const auto entered = std::chrono::steady_clock::now();
+    host->punch(reply);
+    ASSERT_TRUE(within_seconds([&] {
+        return host->state() == LINK_PLAYING && guest->state() == LINK_PLAYING;
+    })) << "guest " << guest->state() << ": " << guest->problem();
+    EXPECT_LT(ms_since(entered), HOST_PUNCH_LIMIT_MS);
+    EXPECT_EQ(host->route(), ROUTE_GUEST_MAPPING);
+    EXPECT_EQ(route_words(host->route()), "through player 2's router's mapping");
 }
 
 // The guest and the host behind one router that does not send datagrams for its own outside
@@ -562,13 +588,24 @@ TEST_F(StunTest, AGuestNeverPunchedGivesUpAndSaysWhatToDo)
     EXPECT_EQ(host->state(), LINK_WAITING);
 }
 
+// A guest behind a router that gives every destination a port of its own, and maps none,
+// says so at once; its reply code, with no outside port, lets the host say so too. It gives
+// up after its punch limit, saying the same.
 TEST_F(StunTest, AGuestBehindASymmetricRouterSaysWhatWorks)
 {
     OwnServers servers(40000, 40001);
     std::unique_ptr<NetLink> host = NetLink::host(0);
     Invitation invitation = reply_invitation(
         host->invite_secret, {{"127.0.0.1", servers.ports[0]}, {"127.0.0.1", servers.ports[1]}});
+    invitation.punch_limit_ms = 1000;
     std::unique_ptr<NetLink> guest = NetLink::join("127.0.0.1", host->port, invitation);
+    ASSERT_TRUE(within_seconds([&] { return guest->reply_address().local_port != 0; }));
+    EXPECT_EQ(guest->take_news(), GUEST_SYMMETRIC_TEXT);
+    ReplyAddress read;
+    ASSERT_EQ(decode_reply(encode_reply(guest->reply_address()), read), INVITE_OK);
+    EXPECT_EQ(read.port, 0);
+    EXPECT_FALSE(read.mapped);
+    EXPECT_NE(reply_dead_end(read, host->stun_report(), host->port), "");
     ASSERT_TRUE(within_seconds([&] { return guest->state() == LINK_CLOSED; }));
     EXPECT_EQ(guest->problem(), GUEST_SYMMETRIC_TEXT);
     EXPECT_EQ(host->state(), LINK_WAITING);

@@ -267,4 +267,26 @@ TEST_F(TtlTest, TheHostSaysWhenThePunchsTtlFails)
     }
 }
 
+// A reply code that gives the guest's router's mapping is punched at full TTL from the first
+// packet: that router forwards at once, and no answer of its own can shut the way. Any other
+// reply code is punched low first.
+TEST_F(TtlTest, AMappedGuestIsPunchedAtFullTtlFromTheFirst)
+{
+    NetLibrary library;
+    for (const bool mapped : {false, true}) {
+        Receiver receiver;
+        const int system_ttl = ttl_of(receiver.fd);
+        std::unique_ptr<NetLink> host = NetLink::host(0);
+        ReplyAddress guest;
+        guest.ip = INADDR_LOOPBACK;
+        guest.port = receiver.port;
+        guest.mapped = mapped;
+        host->punch(guest);
+        uint8_t first = 0;
+        int ttl = 0;
+        ASSERT_TRUE(receiver.next(first, ttl)) << "mapped " << mapped;
+        EXPECT_EQ(ttl, mapped ? system_ttl : punch_ttl(StunReport())) << "mapped " << mapped;
+    }
+}
+
 } // namespace

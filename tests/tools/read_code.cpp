@@ -3,8 +3,9 @@
 // printed by a game carries.
 //   read_code invite CODE   prints "ipv4 A.B.C.D:PORT", "ipv6 [ADDR]:PORT" when it has one, and
 //                           "reply needed" when the guest must send a reply code back
-//   read_code reply CODE    prints "ipv4 A.B.C.D:PORT", "local A.B.C.D:PORT" when the guest's
-//                           own network is given, and "ipv6 [ADDR]:PORT" when it has one
+//   read_code reply CODE    prints "ipv4 A.B.C.D:PORT", "mapped" when that is the guest's
+//                           router's mapping, "local A.B.C.D:PORT" when the guest's own
+//                           network is given, and "ipv6 [ADDR]:PORT" when it has one
 // Exit status 0 with the addresses, 1 with the game's words for a code it cannot read, 2 on
 // other arguments.
 #include "invite.h"
@@ -47,6 +48,8 @@ int read_reply(const char *code)
         return 1;
     }
     std::printf("ipv4 %s:%u\n", ipv4_text(address.ip).c_str(), address.port);
+    if (address.mapped)
+        std::printf("mapped\n");
     if (address.local_ip != 0)
         std::printf("local %s:%u\n", ipv4_text(address.local_ip).c_str(), address.local_port);
     if (address.has_ipv6)
