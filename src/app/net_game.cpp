@@ -194,7 +194,7 @@ std::string router_findings(const RouterReport &router)
         return "Asking the router to open UDP port " + port + ".";
     case ROUTER_MAPPED:
         return "The router forwards its UDP port " + std::to_string(router.invite.port) +
-               " to this game's port " + port + ".";
+               " to this game's port " + port + ", by " + protocol_name(router.protocol) + ".";
     default:
         return router_status_line(router);
     }

@@ -54,11 +54,6 @@ std::string invite_announcement(const InviteAddress &invite)
     return "Invite code: " + code + "  (player 2 types: " + join_command(code) + ")";
 }
 
-const char *protocol_name(router_protocol protocol)
-{
-    return protocol == PROTOCOL_NATPMP ? "NAT-PMP" : "UPnP";
-}
-
 std::string local_join(const RouterReport &report)
 {
     if (report.lan_address.empty())
@@ -655,6 +650,11 @@ private:
 };
 
 } // namespace
+
+const char *protocol_name(router_protocol protocol)
+{
+    return protocol == PROTOCOL_NATPMP ? "NAT-PMP" : "UPnP";
+}
 
 std::string router_status_line(const RouterReport &report)
 {

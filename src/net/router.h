@@ -43,6 +43,8 @@ struct RouterReport {
 // answers are printed for scripts and chats, or a guest, whose reply code tells it.
 enum mapping_for { MAPPING_FOR_HOST, MAPPING_FOR_GUEST };
 
+// The way of asking the router, in words: "UPnP" or "NAT-PMP".
+const char *protocol_name(router_protocol protocol);
 // The host's status line while it waits for player 2.
 std::string router_status_line(const RouterReport &report);
 // The line the host prints whenever the router's answer changes, for scripts and chats.
