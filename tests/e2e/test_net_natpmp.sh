@@ -43,6 +43,7 @@ wait_until "the host's hosting screen to settle" steady_status_line invite
 guest_joins
 side host
 wait_until "the host's menu once player 2 has joined" host_menu_shown
+remember_menu
 side guest
 wait_until "the guest's waiting screen" guest_waiting
 has_said "Reply code" && fail "the guest asked for a reply code where the router forwards the port: $(says "Reply code")"

@@ -74,6 +74,8 @@ note "the guest was in between $took s after Enter"
 
 # Both games tell how the guest came in, on their standard output.
 side host
+wait_until "the host's menu once player 2 has joined" host_menu_shown
+remember_menu
 wait_until "the host to say how player 2 came in" has_said "Player 2 has joined"
 host_said=$(says "Player 2 has joined")
 [[ "$host_said" == *"from $GUEST_OUTSIDE $ROUTE_WORDS" ]] || fail "the host said: $host_said"

@@ -105,12 +105,6 @@ private:
     int socket_;
 };
 
-Rgb colour_at(BITMAP *picture, int x, int y)
-{
-    const int c = getpixel(picture, x, y);
-    return Rgb{getr32(c), getg32(c), getb32(c)};
-}
-
 class InputAcrossScreens : public testing::Test {
 public:
     static void SetUpTestSuite()
@@ -140,9 +134,6 @@ public:
     Scene scene{player1, player2, terrain, cam};
     // The host a guest under test joins, while it is there.
     std::atomic<NetLink *> joined_host{nullptr};
-    // Where the menu's Single game item is, and the menu's background colour.
-    ScreenPoint single_game = item_centre(MENU_ITEMS[0]);
-    Rgb menu_background = colour_at(image_of(ctx, IMG_MENU), 0, 0);
 
     // Nothing held, raised or left over from the row before; the frames counted from here.
     long start_row()
@@ -255,9 +246,6 @@ struct WaitRow {
     std::function<bool(InputAcrossScreens &)> run;
     // Brings the screen to its wait, on the player's thread, once it has shown a frame.
     std::function<void(InputAcrossScreens &)> reach;
-    // For a wait that ESC leaves for another screen rather than ending: whether that
-    // screen is shown now. The test then closes the window to end the run.
-    std::function<bool(InputAcrossScreens &)> shows_left = nullptr;
 };
 
 enum row_keys { F1_THEN_ESC, ESC_ALONE };
@@ -274,9 +262,8 @@ protected:
         const long row_start = start_row();
         // A frame drawn after a key was sent was drawn after the screen read it.
         const long frames_after_key = row.still ? 1 : 3;
-        std::atomic<bool> returned{false}, left_early{false}, waited{false}, left_seen{false};
+        std::atomic<bool> returned{false}, left_early{false}, waited{false};
         std::atomic<Clock::rep> esc_at{0};
-        const auto has_left = [&] { return row.shows_left ? row.shows_left(*this) : returned.load(); };
         std::thread player([&] {
             first_frame(row_start);
             if (row.reach)
@@ -288,20 +275,15 @@ protected:
                 frames_pass(frames_after_key);
                 if (!row.still)
                     frames_pass(frames_after_key);
-                left_early = has_left();
+                left_early = returned.load();
                 ctx.closing = true;
             } else {
                 esc_at = Clock::now().time_since_epoch().count();
                 tap(input, XK_Escape, KEY_ESC);
-                if (row.shows_left) {
-                    left_seen = within([&] { return row.shows_left(*this); }, std::chrono::seconds(3));
-                    ctx.closing = true;
-                }
             }
             waited = true;
         });
-        const bool returned_left = row.run(*this);
-        const bool left = row.shows_left ? left_seen.load() : returned_left;
+        const bool left = row.run(*this);
         const Clock::duration after_esc(Clock::now().time_since_epoch().count() - esc_at);
         returned = true;
         player.join();
@@ -395,7 +377,7 @@ bool shown_colour(XInput &input, const Rgb &colour)
     return at.r == colour.r && at.g == colour.g && at.b == colour.b;
 }
 
-// The host chooses a match from its menu before anyone has joined, and waits for player 2.
+// The host on its hosting screen, waiting for player 2 to join.
 bool host_waits_for_a_guest(InputAcrossScreens &test)
 {
     LaunchOptions options;
@@ -403,7 +385,8 @@ bool host_waits_for_a_guest(InputAcrossScreens &test)
     options.port = 0;
     options.use_router = false;
     play_network(test.ctx, options, start_network(options), test.scene);
-    return false;
+    // ESC on the hosting screen stops hosting; the window's close button ends the run.
+    return !test.ctx.closing;
 }
 
 // The guest joins a host of the test's own and waits for it to choose a match.
@@ -441,19 +424,11 @@ std::vector<WaitRow> wait_rows()
                     std::chrono::seconds(5));
              frames_pass(3);
          }},
-        {"the host waiting for player 2 to join", false, host_waits_for_a_guest,
+        {"the host on its hosting screen, waiting for player 2 to join", false, host_waits_for_a_guest,
          [](InputAcrossScreens &test) {
-             const ScreenPoint at = test.single_game;
-             test.input.move(at.x, at.y);
-             test.input.flush();
-             within([&] { return mouse_x == at.x && mouse_y == at.y; }, std::chrono::seconds(5));
-             press_left(test.input, true);
-             press_left(test.input, false);
              within([&] { return shown_colour(test.input, NOTICE_BLUE); }, std::chrono::seconds(5));
              frames_pass(3);
-         },
-         // ESC on the host's wait returns to the menu.
-         [](InputAcrossScreens &test) { return shown_colour(test.input, test.menu_background); }},
+         }},
         {"the guest connecting to a host that does not answer", false,
          [](InputAcrossScreens &t) {
              const SilentPort silent;

@@ -31,6 +31,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cctype>
+#include <functional>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -226,6 +227,36 @@ Step middle() { return {Step::MIDDLE, ""}; }
 // The field's note is drawn under it.
 Step note_shown() { return {Step::NOTE_SHOWN, ""}; }
 
+// A row's steps played on the field's screen, each waited for: a paste until its holder
+// has answered, the field's note until words_shown sees it drawn.
+void play_steps(XInput &input, const std::vector<Step> &steps, const std::function<bool()> &words_shown)
+{
+    for (const Step &step : steps) {
+        const long answered = pastes_answered;
+        switch (step.kind) {
+        case Step::TYPE:
+            type(input, step.text);
+            break;
+        case Step::KEY:
+            tap(input, step.sym);
+            break;
+        case Step::CTRL:
+            tap(input, step.sym, XK_Control_L);
+            if (step.sym == XK_v) {
+                EXPECT_TRUE(paste_answered(answered)) << "Ctrl+V's paste never landed";
+            }
+            break;
+        case Step::MIDDLE:
+            middle_click(input);
+            EXPECT_TRUE(paste_answered(answered)) << "the middle button's paste never landed";
+            break;
+        case Step::NOTE_SHOWN:
+            EXPECT_TRUE(within(words_shown, PATIENCE)) << "no words under the field";
+            break;
+        }
+    }
+}
+
 struct Row {
     const char *name;
     std::string start;       // the field's text as the screen opens
@@ -335,31 +366,7 @@ TEST_F(NetworkScreens, TheJoinFieldEditsAsThePlayerExpects)
         const long row_start = frames_shown;
         std::thread player([&] {
             within([&] { return frames_shown > row_start; }, PATIENCE);
-            for (const Step &step : row.steps) {
-                const long answered = pastes_answered;
-                switch (step.kind) {
-                case Step::TYPE:
-                    type(input, step.text);
-                    break;
-                case Step::KEY:
-                    tap(input, step.sym);
-                    break;
-                case Step::CTRL:
-                    tap(input, step.sym, XK_Control_L);
-                    if (step.sym == XK_v) {
-                        EXPECT_TRUE(paste_answered(answered)) << "Ctrl+V's paste never landed";
-                    }
-                    break;
-                case Step::MIDDLE:
-                    middle_click(input);
-                    EXPECT_TRUE(paste_answered(answered)) << "the middle button's paste never landed";
-                    break;
-                case Step::NOTE_SHOWN:
-                    EXPECT_TRUE(within([&] { return words_under_field(input); }, PATIENCE))
-                        << "no words under the field";
-                    break;
-                }
-            }
+            play_steps(input, row.steps, [&] { return words_under_field(input); });
             // The screen ends at Enter: no frame follows it to wait for.
             press(input, XK_Return, true);
             press(input, XK_Return, false);
@@ -592,29 +599,7 @@ TEST_F(NetworkScreens, TheReplyFieldEditsAndHandsItsCodeToTheProgram)
         const long row_start = frames_shown;
         std::thread player([&] {
             within([&] { return frames_shown > row_start; }, PATIENCE);
-            for (const Step &step : row.steps) {
-                const long answered = pastes_answered;
-                switch (step.kind) {
-                case Step::TYPE:
-                    type(input, step.text);
-                    break;
-                case Step::KEY:
-                    tap(input, step.sym);
-                    break;
-                case Step::CTRL:
-                    tap(input, step.sym, XK_Control_L);
-                    EXPECT_TRUE(paste_answered(answered)) << "Ctrl+V's paste never landed";
-                    break;
-                case Step::MIDDLE:
-                    middle_click(input);
-                    EXPECT_TRUE(paste_answered(answered)) << "the middle button's paste never landed";
-                    break;
-                case Step::NOTE_SHOWN:
-                    EXPECT_TRUE(within([&] { return reason_words_shown(input); }, PATIENCE))
-                        << "no words under the field";
-                    break;
-                }
-            }
+            play_steps(input, row.steps, [&] { return reason_words_shown(input); });
             // A row whose field ends empty types the right code to show it goes through.
             if (row.expected.empty())
                 type(input, reply);
