@@ -8,7 +8,8 @@
 // What ends a line that was cut short.
 const char *const ELLIPSIS = "...";
 
-// The pixels a text takes in the font it is drawn in.
+// The width of a text in the caller's unit: pixels of the font it is drawn in, or
+// characters.
 using TextWidth = std::function<int(const std::string &)>;
 
 // text as it fits within room pixels: the whole text when it fits; otherwise the longest

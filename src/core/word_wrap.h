@@ -3,12 +3,10 @@
 // function so that the rule needs no font.
 #pragma once
 
-#include <functional>
+#include "text_fit.h"
+
 #include <string>
 #include <vector>
-
-// The width of a text in the caller's unit (pixels of a font, or characters).
-using TextWidth = std::function<int(const std::string &)>;
 
 // The lines of text, each at most width wide: broken at spaces, a line break in the text
 // always kept; a word wider than the whole width (a long code, a host's name) is cut

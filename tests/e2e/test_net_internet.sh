@@ -324,10 +324,15 @@ wait_until "the host's hosting screen to settle" steady_status_line lost
 same_picture "$KEPT/status_lost.png" "$KEPT/status_short_lease.png" &&
     fail "the host's hosting screen still shows its invite code"
 note "the router stopped: the host said '$lost'"
+# While the router forwards nothing, the host may offer a code of the router's address that
+# asks for a reply (a guest whose own router maps a port can still come in); once the
+# router is back, the last code said is the router's own again.
 start_router
-wait_until "the host's invite code again" eval '[ "$(grep -c "^Invite code: " "$SCRATCH/stdout")" = 2 ]'
-[ "$(grep "^Invite code: " "$SCRATCH/stdout" | tail -n1)" = "$invite" ] ||
-    fail "the host said: $(cat "$SCRATCH/stdout")"
+router_code_again() {
+    [ "$(grep -c "^Invite code: " "$SCRATCH/stdout")" -ge 2 ] &&
+        [ "$(grep "^Invite code: " "$SCRATCH/stdout" | tail -n1)" = "$invite" ]
+}
+wait_until "the host's invite code again" router_code_again
 wait_until "the router's table to hold the mapping again" eval '[ "$(router_mappings)" = "$MAPPING" ]'
 wait_until "the host's hosting screen to show the invite code again" steady_status_line invite_again
 same_picture "$KEPT/status_invite_again.png" "$KEPT/status_short_lease.png" ||
