@@ -155,8 +155,10 @@ side guest
 wait_until "the guest's panel to follow the host's power" eval '[ "$(power_field)" = "$power" ]'
 relay cut
 cut_at=$RELAY_AT
+# A whole second, well before the host sees the silence: a half second held can fall
+# between two frames of a game slowed by a busy machine, and move nothing.
 side host
-hold_power_minus 0.5
+hold_power_minus 1
 both_wait_since "$cut_at"
 save_frame guest_waits_for_player_1
 watch_games_for "$(awk -v at="$cut_at" -v now="$EPOCHREALTIME" 'BEGIN { w = at + 8 - now; print (w > 0 ? w : 0) }')"

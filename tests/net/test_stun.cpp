@@ -425,6 +425,9 @@ TEST_F(StunTest, TheOutsideAddressIsFoundThroughTheLinksSocketWhileItPlays)
     std::unique_ptr<NetLink> guest = NetLink::join("127.0.0.1", host->port);
     ASSERT_TRUE(within_seconds([&] { return settled(*host); }));
     const long took = ms_since(started);
+    // The answers that decide may be read before the one to the request at TTL 1, which
+    // went out after them.
+    within_seconds([&] { return host->stun_report().reach_ttl != 0; });
     const StunReport report = host->stun_report();
     EXPECT_EQ(report.state, STUN_FOUND);
     EXPECT_EQ(report.ip, loopback(1));
